@@ -1,0 +1,7 @@
+#include "CodeModule.h"
+
+namespace CodeModule {
+
+std::wstring DownloadFolder;
+
+}  // namespace CodeModule

@@ -1,0 +1,77 @@
+// frmMain: the launcher's main window, captioned "Tarvinel": the course menu
+// with six session links and six document links over its background picture.
+// The launcher loads it hidden and never shows it: its Load handler works out
+// the download folder and runs the session-1 road.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "forms.h"
+
+class frmMain : public rt::Form {
+public:
+    // splash: the start window, made invisible before the session program runs
+    // (may be null when no splash window is up).
+    explicit frmMain(rt::Form* splash = nullptr);
+    ~frmMain() override;
+
+    // ---- Public operations ----
+    // Opens a file or starts a program through the shell; false (with the
+    // reason recorded as the run time's current error) when the shell refuses.
+    bool ShellEx(const std::wstring& sFile, int32_t eShowCmd = 10, const std::wstring& sParameters = L"",
+                 const std::wstring& sDefaultDir = L"");
+    bool ShellEx(const std::wstring& sFile, int32_t eShowCmd, const std::wstring& sParameters,
+                 const std::wstring& sDefaultDir, std::wstring& sOperation, int32_t& Owner);
+    // Names the running Windows version in one line.
+    std::wstring GetOSVersion();
+    // Opens a course document (a name in the application folder) with the
+    // program associated with it; sFile receives the full path.
+    void RunPDF(std::wstring& sFile);
+
+    // ---- Controls ----
+    rt::Label lblS1, lblS2, lblS3, lblS4, lblS5, lblS6;
+    rt::Label lblPDF1, lblPDF2, lblPDF3, lblPDF4, lblPDF5, lblPDF6;
+    HWND Command1 = nullptr;
+
+    // Window handles that the Flash-window search found (element 0 unused).
+    std::vector<HWND> FoundWindows;
+
+    static constexpr int kClientWidth = 799, kClientHeight = 597;
+
+protected:
+    // ---- The session road and its helpers ----
+    void UnzipArchive(const std::wstring& sArchive);
+    std::wstring GetTempFolder();
+    void GetDownloadFolder();
+    void Form_Load() override;
+    void Form_QueryUnload(int& cancel, int unloadMode) override;
+    void CleanSessions();
+    void Form_Terminate();
+    void Form_Unload(int& cancel) override;
+    void lblS1_Click();
+    void KillWindowProcess(const std::wstring& sTitle);
+    void FindFlashWindow();
+
+    // ---- Links of the course menu ----
+    void lblS2_Click();
+    void lblS3_Click();
+    void lblS4_Click();
+    void lblS5_Click();
+    void lblS6_Click();
+    void LaunchSession1();
+    void lblPDF1_Click();
+    void lblPDF2_Click();
+    void lblPDF3_Click();
+    void lblPDF4_Click();
+    void lblPDF5_Click();
+    void lblPDF6_Click();
+
+    void CreateControls() override;
+
+    rt::Form* splash_;
+};

@@ -1,0 +1,31 @@
+// modGen: the launcher's general routines: the window search with its found
+// title, and the launch of a program that the launcher waits for.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace modGen {
+
+// The title that the window search leaves: empty at start, written for every
+// window whose title and class pass the search's patterns; never cleared by
+// the search itself.
+extern std::wstring FoundTitle;
+
+// Walks the window tree below lStartWindow (0: the desktop) after its
+// descendants first, collecting into lWindows (element 0 unused) the windows
+// whose title and class match the patterns and whose control identifier
+// matches vControlId (no value: any). Returns the number of matches.
+int32_t SearchWindows(std::vector<HWND>& lWindows, HWND lStartWindow, const std::wstring& sTitlePattern,
+                      const std::wstring& sClassPattern, const std::optional<std::wstring>& vControlId);
+
+// Starts the program at sPath (application name and command line alike) and
+// waits until it ends. Returns its exit code, or -1 at once when it could not
+// be started.
+int32_t RunAndWait(const std::wstring& sPath);
+
+}  // namespace modGen

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Runs a command with a display (Xvfb when there is none) and a running
+# wineserver for the build's Wine prefix; stops that wineserver afterwards.
+#   scripts/with-wine.sh <command> [args...]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+export WINEPREFIX="${QOX_WINEPREFIX:-$root/build/wineprefix}"
+export QOX_WINEPREFIX="$WINEPREFIX"
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${QOX_IN_XVFB:-}" ]; then
+  export QOX_IN_XVFB=1
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+
+mkdir -p "$WINEPREFIX"
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  wineboot -i >/dev/null 2>&1 || true
+fi
+# One wineserver serves the prefix, started here with this display.
+wineserver -k >/dev/null 2>&1 || true
+wineserver -p
+wineboot >/dev/null 2>&1 || true
+status=0
+"$@" || status=$?
+wineserver -k >/dev/null 2>&1 || true
+exit $status

@@ -1,0 +1,74 @@
+// Helpers that the test programs share: folders of the build, scratch folders,
+// files, child processes and the user-interface driver for message boxes.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qox::test {
+
+// The source and build folders as Windows paths (Z:\...).
+std::wstring SourceDir();
+std::wstring BuildDir();
+// The full path of the running test program.
+std::wstring ThisExe();
+// A Linux path as Wine's Windows path (drive Z:).
+std::wstring UnixToWindowsPath(const std::string& unixPath);
+std::wstring TempFolder();  // GetTempPathW, ending with a backslash
+
+// A folder made for one test and removed with everything in it afterwards.
+class ScratchDir {
+public:
+    explicit ScratchDir(const std::wstring& parent = L"");
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::wstring& path() const { return path_; }
+    std::wstring operator/(const std::wstring& name) const { return path_ + L"\\" + name; }
+
+private:
+    std::wstring path_;
+};
+
+void RemoveTree(const std::wstring& path);
+void WriteFileBytes(const std::wstring& path, const std::string& bytes);
+std::string ReadFileBytes(const std::wstring& path);
+bool PathExists(const std::wstring& path);
+
+// Starts a program (command line as given) and returns its process handle, or
+// NULL. The caller closes the handle.
+HANDLE StartProcess(const std::wstring& commandLine, const std::wstring& currentDir = L"");
+// Waits for a process and returns its exit code (-1 on time-out).
+int32_t WaitExit(HANDLE process, DWORD timeoutMs);
+// Runs a program to its end and returns its exit code (-1 when it did not start
+// or did not end in time).
+int32_t RunProcess(const std::wstring& commandLine, DWORD timeoutMs = 60000,
+                   const std::wstring& currentDir = L"");
+
+// What the user-interface driver saw of a message box.
+struct BoxReport {
+    bool found = false;
+    std::wstring title, text, buttons, defaultButton;
+    bool icon = false;
+};
+
+// Watches, from a second process, for a message box with the given title and
+// presses a button (OK, Yes, No, Cancel, Close or none) once it shows.
+class BoxAnswerer {
+public:
+    BoxAnswerer(const std::wstring& title, const std::wstring& button, DWORD timeoutMs = 20000);
+    ~BoxAnswerer();
+    BoxAnswerer(const BoxAnswerer&) = delete;
+    BoxAnswerer& operator=(const BoxAnswerer&) = delete;
+    // Waits for the driver to finish and returns what it saw.
+    BoxReport Finish();
+
+private:
+    HANDLE process_ = nullptr;
+    std::wstring report_;
+};
+
+}  // namespace qox::test

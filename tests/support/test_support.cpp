@@ -1,0 +1,165 @@
+#include "qox_test_support.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "test_paths.h"
+
+namespace qox::test {
+
+std::wstring UnixToWindowsPath(const std::string& unixPath) {
+    std::wstring out = L"Z:";
+    for (char c : unixPath) out += c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(c));
+    return out;
+}
+
+std::wstring SourceDir() { return UnixToWindowsPath(QOX_SOURCE_DIR_UNIX); }
+std::wstring BuildDir() { return UnixToWindowsPath(QOX_BINARY_DIR_UNIX); }
+
+std::wstring ThisExe() {
+    wchar_t buf[MAX_PATH * 4];
+    DWORD n = GetModuleFileNameW(nullptr, buf, MAX_PATH * 4);
+    return std::wstring(buf, n);
+}
+
+std::wstring TempFolder() {
+    wchar_t buf[MAX_PATH + 1];
+    DWORD n = GetTempPathW(MAX_PATH + 1, buf);
+    return std::wstring(buf, n);
+}
+
+ScratchDir::ScratchDir(const std::wstring& parent) {
+    std::wstring base = parent.empty() ? TempFolder() : parent + L"\\";
+    static unsigned counter = 0;
+    for (;;) {
+        path_ = base + L"qoxtest-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
+        if (CreateDirectoryW(path_.c_str(), nullptr)) break;
+        if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+    }
+}
+
+ScratchDir::~ScratchDir() { RemoveTree(path_); }
+
+void RemoveTree(const std::wstring& path) {
+    DWORD a = GetFileAttributesW(path.c_str());
+    if (a == INVALID_FILE_ATTRIBUTES) return;
+    SetFileAttributesW(path.c_str(), a & ~FILE_ATTRIBUTE_READONLY);
+    if (!(a & FILE_ATTRIBUTE_DIRECTORY)) {
+        DeleteFileW(path.c_str());
+        return;
+    }
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((path + L"\\*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring n = fd.cFileName;
+            if (n != L"." && n != L"..") RemoveTree(path + L"\\" + n);
+        } while (FindNextFileW(h, &fd));
+        FindClose(h);
+    }
+    RemoveDirectoryW(path.c_str());
+}
+
+void WriteFileBytes(const std::wstring& path, const std::string& bytes) {
+    std::ofstream f(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadFileBytes(const std::wstring& path) {
+    std::ifstream f(std::filesystem::path(path), std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+bool PathExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+HANDLE StartProcess(const std::wstring& commandLine, const std::wstring& currentDir) {
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::wstring cmd = commandLine;
+    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        currentDir.empty() ? nullptr : currentDir.c_str(), &si, &pi))
+        return nullptr;
+    CloseHandle(pi.hThread);
+    return pi.hProcess;
+}
+
+int32_t WaitExit(HANDLE process, DWORD timeoutMs) {
+    if (WaitForSingleObject(process, timeoutMs) != WAIT_OBJECT_0) return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(process, &code);
+    return static_cast<int32_t>(code);
+}
+
+int32_t RunProcess(const std::wstring& commandLine, DWORD timeoutMs, const std::wstring& currentDir) {
+    HANDLE p = StartProcess(commandLine, currentDir);
+    if (!p) return -1;
+    int32_t code = WaitExit(p, timeoutMs);
+    if (code == -1) TerminateProcess(p, 1);
+    CloseHandle(p);
+    return code;
+}
+
+BoxAnswerer::BoxAnswerer(const std::wstring& title, const std::wstring& button, DWORD timeoutMs) {
+    static unsigned counter = 0;
+    report_ = TempFolder() + L"qox-box-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+              std::to_wstring(++counter) + L".txt";
+    DeleteFileW(report_.c_str());
+    std::wstring driver = BuildDir() + L"\\tests\\support\\qox_uidriver.exe";
+    process_ = StartProcess(L"\"" + driver + L"\" \"" + title + L"\" " + button + L" \"" + report_ + L"\" " +
+                            std::to_wstring(timeoutMs));
+}
+
+BoxAnswerer::~BoxAnswerer() {
+    if (process_) {
+        if (WaitForSingleObject(process_, 0) != WAIT_OBJECT_0) TerminateProcess(process_, 1);
+        CloseHandle(process_);
+    }
+    DeleteFileW(report_.c_str());
+}
+
+namespace {
+// Undoes the driver's escapes of backslash, CR and LF.
+std::wstring Unescape(const std::wstring& v) {
+    std::wstring out;
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (v[i] == L'\\' && i + 1 < v.size()) {
+            wchar_t c = v[++i];
+            out += c == L'r' ? L'\r' : c == L'n' ? L'\n' : c;
+        } else {
+            out += v[i];
+        }
+    }
+    return out;
+}
+}  // namespace
+
+BoxReport BoxAnswerer::Finish() {
+    BoxReport r;
+    if (!process_) return r;
+    if (WaitExit(process_, 60000) != 0) return r;
+    std::string bytes = ReadFileBytes(report_);
+    int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring text(n, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), n);
+    std::wistringstream lines(text);
+    std::wstring line;
+    while (std::getline(lines, line)) {
+        size_t eq = line.find(L'=');
+        if (eq == std::wstring::npos) continue;
+        std::wstring key = line.substr(0, eq), value = line.substr(eq + 1);
+        value = Unescape(value);
+        if (key == L"title") r.title = value;
+        else if (key == L"text") r.text = value;
+        else if (key == L"buttons") r.buttons = value;
+        else if (key == L"default") r.defaultButton = value;
+        else if (key == L"icon") r.icon = value == L"1";
+    }
+    r.found = true;
+    return r;
+}
+
+}  // namespace qox::test

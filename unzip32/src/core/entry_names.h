@@ -1,0 +1,41 @@
+// Entry names: decoding them to UTF-8 and refusing every name that could write
+// outside the extraction folder or that Windows would silently alter (and so
+// write somewhere other than the archive says).
+#pragma once
+
+#include <string>
+
+namespace uz {
+
+// Names without the UTF-8 flag are in code page 437, as DOS archivers wrote them.
+std::string cp437ToUtf8(const std::string& bytes);
+bool isValidUtf8(const std::string& text);
+
+enum class NameProblem {
+    none,
+    empty,
+    badUtf8,
+    absolute,
+    driveLetter,
+    uncPath,
+    parentStep,
+    currentStep,
+    emptyStep,
+    forbiddenCharacter,
+    trailingDotOrSpace,
+    reservedName,
+    tooLong,
+};
+
+// Turns an entry's decoded name into a path relative to the extraction folder
+// ('/' between components, no trailing '/'), or says why it is refused.
+// Backslashes count as separators: old Windows archivers wrote them so.
+NameProblem makeEntryPath(const std::string& utf8Name, bool spaceToUnderscore, std::string& path);
+
+// Words for a message, e.g. "it steps out of the extraction folder".
+const char* describeNameProblem(NameProblem problem);
+
+// Matches '*' and '?' wildcards, as the include and exclude lists use them.
+bool wildcardMatch(const std::string& pattern, const std::string& name, bool caseSensitive);
+
+}  // namespace uz

@@ -1,0 +1,457 @@
+#include "extract.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <thread>
+#include <unordered_set>
+
+#include "entry_names.h"
+#include "entry_stream.h"
+#include "unzip32.h"
+#include "worker_pool.h"
+#include "zip_crypto.h"
+#include "zip_format.h"
+
+namespace uz {
+
+int resultCode(Problem problem) {
+    switch (problem) {
+    case Problem::none: return UZ_OK;
+    case Problem::archiveUnreadable: return UZ_ERR_ARCHIVE_UNREADABLE;
+    case Problem::notZip: return UZ_ERR_NOT_ZIP;
+    case Problem::damagedArchive: return UZ_ERR_DAMAGED_ARCHIVE;
+    case Problem::damagedEntry: return UZ_ERR_DAMAGED_ENTRY;
+    case Problem::badPassword: return UZ_ERR_BAD_PASSWORD;
+    case Problem::noPassword: return UZ_ERR_NO_PASSWORD;
+    case Problem::unsupported: return UZ_ERR_UNSUPPORTED;
+    case Problem::multiDisk: return UZ_ERR_MULTI_DISK;
+    case Problem::unsafeName: return UZ_ERR_UNSAFE_NAME;
+    case Problem::writeFailed: return UZ_ERR_WRITE;
+    case Problem::diskFull: return UZ_ERR_DISK_FULL;
+    case Problem::cancelled: return UZ_ERR_CANCELLED;
+    case Problem::badCall: return UZ_ERR_BAD_CALL;
+    case Problem::noMemory: return UZ_ERR_NO_MEMORY;
+    }
+    return UZ_ERR_NO_MEMORY;
+}
+
+namespace {
+
+// Keeps what is printed short enough for a message box however many entries fail,
+// and remembers which failure came first.
+class Reporter {
+public:
+    Reporter(Host& host, const Settings& settings) : host_(host), settings_(settings) {}
+
+    // `order` is the entry's place in the archive; archive problems use -1.
+    void problem(long long order, Problem kind, const std::string& message, bool countsAsEntry = true) {
+        if (first_ == Problem::none || order < firstOrder_) {
+            first_ = kind;
+            firstOrder_ = order;
+        }
+        if (countsAsEntry) ++failedEntries_;
+        if (settings_.messageLevel < 1) return;
+        if (shown_ < detailedMessageLimit) {
+            ++shown_;
+            host_.print(message + "\n");
+        } else {
+            ++hidden_;
+        }
+    }
+    void note(const std::string& text) {
+        if (settings_.verbose > 0 || settings_.messageLevel >= 3) host_.print(text + "\n");
+    }
+    void print(const std::string& text) {
+        if (settings_.messageLevel >= 1) host_.print(text + "\n");
+    }
+    bool failed() const { return first_ != Problem::none; }
+
+    int finish(size_t entries, size_t done) {
+        if (hidden_ > 0 && settings_.messageLevel >= 1)
+            host_.print("... and " + std::to_string(hidden_) + " more problems.\n");
+        const std::string archive = shortName(settings_.archiveName);
+        if (failedEntries_ > 0 && settings_.messageLevel >= 1) {
+            const char* verb = settings_.testOnly ? " failed the test in " : " could not be extracted from ";
+            host_.print(std::to_string(failedEntries_) + " of " + std::to_string(entries) + " entries" + verb +
+                        archive + ".\n");
+        } else if (!failed() && settings_.messageLevel >= 2 && !settings_.listOnly) {
+            if (settings_.testOnly)
+                host_.print("No errors in " + std::to_string(done) + " entries of " + archive + ".\n");
+            else
+                host_.print("Extracted " + std::to_string(done) + " entries from " + archive + ".\n");
+        }
+        return resultCode(first_);
+    }
+
+private:
+    static constexpr size_t detailedMessageLimit = 8;
+    Host& host_;
+    const Settings& settings_;
+    Problem first_ = Problem::none;
+    long long firstOrder_ = std::numeric_limits<long long>::max();
+    size_t failedEntries_ = 0;
+    size_t shown_ = 0;
+    size_t hidden_ = 0;
+};
+
+std::string foldCase(const std::string& path) {
+    std::string folded = path;
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return folded;
+}
+
+std::string parentOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string lastComponent(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string displayNameOf(const Entry& entry) {
+    if (entry.utf8Name() && isValidUtf8(entry.rawName)) return entry.rawName;
+    return cp437ToUtf8(entry.rawName);
+}
+
+unsigned workerCount(const Settings& settings, size_t entries) {
+    if (settings.threads >= 0) return unsigned(settings.threads);
+    if (entries < 2) return 0;
+    unsigned hardware = std::thread::hardware_concurrency();
+    return std::clamp(hardware, 1u, 8u);
+}
+
+class ExtractionRun {
+public:
+    ExtractionRun(ArchiveSource& source, FileSystem* files, Host& host, const Settings& settings)
+        : source_(source), files_(files), host_(host), settings_(settings), report_(host, settings) {}
+
+    int run();
+
+private:
+    bool selected(const std::string& name) const;
+    void list();
+    void handleEntry(size_t i, WorkerPool& pool);
+    void handleFolder(size_t i, const std::string& path);
+    Problem obtainPassword(const Entry& entry, const std::string& name, std::string& password);
+    bool ensureFolder(const std::string& path, size_t i, const std::string& name);
+    void waitIfBusy(const std::string& path, WorkerPool& pool);
+    void onResult(EntryResult& result);
+    void entryProblem(size_t i, Problem kind, const std::string& message) {
+        report_.problem((long long)i, kind, message);
+    }
+
+    ArchiveSource& source_;
+    FileSystem* files_;
+    Host& host_;
+    const Settings& settings_;
+    Reporter report_;
+    ArchiveIndex index_;
+    std::vector<LocateError> located_;
+    size_t done_ = 0;
+    size_t considered_ = 0;
+
+    std::optional<std::string> password_;
+    bool stopAskingPassword_ = false;
+    bool overwriteCancelled_ = false;
+
+    std::unordered_set<std::string> inFlight_;      // folded paths of files being written
+    std::unordered_set<std::string> knownFolders_;  // folders that exist already
+    std::vector<std::pair<std::string, EntryTime>> folderTimes_;
+};
+
+int ExtractionRun::run() {
+    const std::string archive = shortName(settings_.archiveName);
+    IndexResult read = readArchiveIndex(source_, index_);
+    switch (read.error) {
+    case IndexError::none: break;
+    case IndexError::readFailed:
+        report_.problem(-1, Problem::archiveUnreadable, "Cannot read the archive " + archive + ": " + read.detail + ".", false);
+        return report_.finish(0, 0);
+    case IndexError::notZip:
+        report_.problem(-1, Problem::notZip,
+                        archive + " is not a ZIP archive, or it is truncated (" + read.detail + ").", false);
+        return report_.finish(0, 0);
+    case IndexError::damaged:
+        report_.problem(-1, Problem::damagedArchive, "The archive " + archive + " is damaged: " + read.detail + ".", false);
+        return report_.finish(0, 0);
+    case IndexError::multiDisk:
+        report_.problem(-1, Problem::multiDisk,
+                        "The archive " + archive + " spans several disks; such archives are not supported.", false);
+        return report_.finish(0, 0);
+    }
+
+    if (settings_.displayComment && !index_.comment.empty())
+        report_.print(isValidUtf8(index_.comment) ? index_.comment : cp437ToUtf8(index_.comment));
+
+    if (settings_.listOnly) {
+        list();
+        return report_.finish(considered_, done_);
+    }
+
+    // Every entry's data must lie inside the file and apart from the others
+    // before anything is written.
+    std::vector<bool> usable(index_.entries.size());
+    located_.resize(index_.entries.size());
+    for (size_t i = 0; i < index_.entries.size(); ++i) {
+        located_[i] = locateEntryData(source_, index_.directoryOffset, index_.entries[i]);
+        usable[i] = located_[i] == LocateError::none;
+    }
+    long overlap = findOverlappingEntry(index_.entries, usable);
+    if (overlap >= 0) {
+        report_.problem(-1, Problem::damagedArchive,
+                        "The archive " + archive + " is damaged: entry " +
+                            shortName(displayNameOf(index_.entries[size_t(overlap)])) +
+                            " overlaps another entry. Nothing was extracted.",
+                        false);
+        return report_.finish(index_.entries.size(), 0);
+    }
+
+    {
+        WorkerPool pool(source_, files_, workerCount(settings_, index_.entries.size()));
+        for (size_t i = 0; i < index_.entries.size(); ++i) {
+            pool.collect(false, [&](EntryResult& result) { onResult(result); });
+            handleEntry(i, pool);
+        }
+        pool.collect(true, [&](EntryResult& result) { onResult(result); });
+    }
+    // Writing files changed the folders' times; they take their own now.
+    for (auto it = folderTimes_.rbegin(); it != folderTimes_.rend(); ++it) files_->setFolderTime(it->first, it->second);
+    if (overwriteCancelled_) report_.problem(-1, Problem::cancelled, "Extraction was cancelled: existing files were left as they were.", false);
+    return report_.finish(considered_, done_);
+}
+
+bool ExtractionRun::selected(const std::string& name) const {
+    auto matchesAny = [&](const std::vector<std::string>& patterns) {
+        return std::any_of(patterns.begin(), patterns.end(),
+                           [&](const std::string& p) { return wildcardMatch(p, name, settings_.caseSensitive); });
+    };
+    if (!settings_.include.empty() && !matchesAny(settings_.include)) return false;
+    return !matchesAny(settings_.exclude);
+}
+
+void ExtractionRun::list() {
+    for (const Entry& entry : index_.entries) {
+        std::string name = displayNameOf(entry);
+        if (!selected(name)) continue;
+        ++considered_;
+        host_.confirmEntry(name);
+        ListingLine line;
+        line.size = entry.size;
+        line.compressedSize = entry.compressedSize;
+        if (entry.encrypted() && line.compressedSize >= encryptionHeaderSize) line.compressedSize -= encryptionHeaderSize;
+        if (entry.size > 0)
+            line.ratioPercent = int((double(entry.size) - double(line.compressedSize)) * 100.0 / double(entry.size));
+        line.year = 1980 + (entry.time.dosDate >> 9);
+        line.month = (entry.time.dosDate >> 5) & 0x0f;
+        line.day = entry.time.dosDate & 0x1f;
+        line.hour = entry.time.dosTime >> 11;
+        line.minute = (entry.time.dosTime >> 5) & 0x3f;
+        line.name = name;
+        line.method = methodName(entry.method);
+        line.crc = entry.crc;
+        line.encrypted = entry.encrypted();
+        host_.addListingLine(line);
+        ++done_;
+    }
+}
+
+void ExtractionRun::onResult(EntryResult& result) {
+    inFlight_.erase(foldCase(result.path));
+    if (result.problem != Problem::none) {
+        entryProblem(result.index, result.problem, result.message);
+        return;
+    }
+    ++done_;
+    report_.note((settings_.testOnly ? "  OK: " : "  extracted: ") + shortName(result.displayName));
+}
+
+// Two entries for one file (or a file and a folder of one name) must not be
+// written at once; the later one waits until every earlier one is done.
+void ExtractionRun::waitIfBusy(const std::string& path, WorkerPool& pool) {
+    if (inFlight_.empty()) return;
+    std::string folded = foldCase(path);
+    bool busy = inFlight_.count(folded) > 0;
+    for (size_t slash = folded.find('/'); !busy && slash != std::string::npos; slash = folded.find('/', slash + 1))
+        busy = inFlight_.count(folded.substr(0, slash)) > 0;
+    if (busy) pool.collect(true, [&](EntryResult& result) { onResult(result); });
+}
+
+bool ExtractionRun::ensureFolder(const std::string& path, size_t i, const std::string& name) {
+    if (path.empty() || knownFolders_.count(path)) return true;
+    IoError error = files_->makeFolders(path);
+    if (error) {
+        Problem kind = error.kind == IoError::diskFull ? Problem::diskFull : Problem::writeFailed;
+        entryProblem(i, kind, "Cannot create the folder for " + shortName(name) + ": " + error.detail);
+        return false;
+    }
+    for (std::string p = path; !p.empty(); p = parentOf(p)) knownFolders_.insert(p);
+    return true;
+}
+
+Problem ExtractionRun::obtainPassword(const Entry& entry, const std::string& name, std::string& password) {
+    uint8_t header[encryptionHeaderSize];
+    if (!source_.readAt(entry.dataOffset, header, sizeof header)) return Problem::archiveUnreadable;
+    auto fits = [&](const std::string& candidate) {
+        ZipKeys keys(candidate);
+        uint8_t copy[encryptionHeaderSize];
+        std::memcpy(copy, header, sizeof copy);
+        return checkEncryptionHeader(keys, copy, entry.passwordCheckByte());
+    };
+    if (password_ && fits(*password_)) {
+        password = *password_;
+        return Problem::none;
+    }
+    // The first request may be retried once; later entries get one new request.
+    int requests = password_ ? 1 : 2;
+    std::optional<std::string> failed = password_;
+    while (requests-- > 0 && !stopAskingPassword_) {
+        std::string prompt = failed ? "The password is wrong for " + shortName(name) + ". Enter it again:"
+                                    : "Enter the password for " + shortName(name) + ":";
+        std::optional<std::string> answer = host_.supplyPassword(prompt, name);
+        if (!answer) {
+            stopAskingPassword_ = true;
+            break;
+        }
+        if (failed && *answer == *failed) {
+            // The caller repeats a password that fails: asking again cannot help.
+            stopAskingPassword_ = true;
+            break;
+        }
+        password_ = answer;
+        if (fits(*answer)) {
+            password = *answer;
+            return Problem::none;
+        }
+        failed = answer;
+    }
+    return password_ ? Problem::badPassword : Problem::noPassword;
+}
+
+void ExtractionRun::handleFolder(size_t i, const std::string& path) {
+    if (settings_.testOnly || !settings_.honorDirectories) {
+        ++done_;
+        return;
+    }
+    if (!ensureFolder(path, i, displayNameOf(index_.entries[i]))) return;
+    if (files_->probe(path) != PathKind::folder) {
+        entryProblem(i, Problem::writeFailed, "Cannot create the folder " + shortName(path) + ": a file has its name.");
+        return;
+    }
+    folderTimes_.emplace_back(path, index_.entries[i].time);
+    ++done_;
+    report_.note("   creating: " + shortName(path));
+}
+
+void ExtractionRun::handleEntry(size_t i, WorkerPool& pool) {
+    const Entry& entry = index_.entries[i];
+    const std::string name = displayNameOf(entry);
+    if (!selected(name)) return;
+    ++considered_;
+    host_.confirmEntry(name);
+    const std::string shown = shortName(name);
+
+    switch (located_[i]) {
+    case LocateError::none: break;
+    case LocateError::readFailed:
+        return entryProblem(i, Problem::archiveUnreadable, "Cannot read " + shown + " from the archive.");
+    case LocateError::badHeader:
+        return entryProblem(i, Problem::damagedEntry, "Damaged entry " + shown + ": its local header is missing.");
+    case LocateError::outsideArchive:
+        return entryProblem(i, Problem::damagedEntry, "Damaged entry " + shown + ": its data runs past the end of the entries.");
+    }
+
+    std::string path;
+    if (!settings_.testOnly) {
+        if (entry.isLink())
+            return entryProblem(i, Problem::unsafeName, "Refused " + shown + ": links are not extracted.");
+        NameProblem nameProblem = makeEntryPath(entry.utf8Name() ? entry.rawName : name, settings_.spaceToUnderscore, path);
+        if (nameProblem != NameProblem::none)
+            return entryProblem(i, Problem::unsafeName,
+                                "Refused the name " + shown + ": " + describeNameProblem(nameProblem) + ".");
+    }
+    if (entry.isFolder()) {
+        waitIfBusy(path, pool);
+        return handleFolder(i, path);
+    }
+
+    if ((entry.flags & entry_flag::strongEncryption) || entry.method == method::aesEncrypted)
+        return entryProblem(i, Problem::unsupported,
+                            "Cannot extract " + shown + ": its encryption (AES or strong encryption) is not supported.");
+    if (entry.method != method::stored && entry.method != method::deflated)
+        return entryProblem(i, Problem::unsupported,
+                            "Cannot extract " + shown + ": its compression method " + methodName(entry.method) + " (" +
+                                std::to_string(entry.method) + ") is not supported.");
+    const uint64_t header = entry.encrypted() ? encryptionHeaderSize : 0;
+    if (entry.compressedSize < header ||
+        (entry.method == method::stored && entry.compressedSize - header != entry.size))
+        return entryProblem(i, Problem::damagedEntry, "Damaged entry " + shown + ": its sizes disagree.");
+
+    if (!settings_.testOnly) {
+        if (!settings_.honorDirectories) path = lastComponent(path);
+        waitIfBusy(path, pool);
+        if (!ensureFolder(parentOf(path), i, name)) return;
+        switch (files_->probe(path)) {
+        case PathKind::missing: break;
+        case PathKind::file: {
+            bool replace = settings_.overwrite;
+            if (!replace && !overwriteCancelled_ && settings_.promptOverwrite && host_.canAskOverwrite()) {
+                OverwriteAnswer answer = host_.askOverwrite(path);
+                replace = answer == OverwriteAnswer::yes;
+                if (answer == OverwriteAnswer::cancel) overwriteCancelled_ = true;
+            }
+            if (!replace) {
+                ++done_;
+                report_.note("  kept existing file: " + shortName(path));
+                return;
+            }
+            break;
+        }
+        case PathKind::folder:
+        case PathKind::other:
+            return entryProblem(i, Problem::writeFailed, "Cannot write " + shown + ": a folder or device has its name.");
+        }
+    }
+
+    EntryJob job;
+    if (entry.encrypted()) {
+        Problem problem = obtainPassword(entry, name, job.password);
+        if (problem == Problem::badPassword)
+            return entryProblem(i, problem, "Wrong password for " + shown + "; it was skipped.");
+        if (problem == Problem::noPassword)
+            return entryProblem(i, problem, "No password was given for " + shown + "; it was skipped.");
+        if (problem != Problem::none) return entryProblem(i, problem, "Cannot read " + shown + " from the archive.");
+    }
+    job.index = i;
+    job.displayName = name;
+    job.path = path;
+    job.testOnly = settings_.testOnly;
+    job.encrypted = entry.encrypted();
+    job.method = entry.method;
+    job.dataOffset = entry.dataOffset;
+    job.compressedSize = entry.compressedSize;
+    job.size = entry.size;
+    job.crc = entry.crc;
+    job.time = entry.time;
+    if (!path.empty()) inFlight_.insert(foldCase(path));
+    pool.submit(std::move(job));
+}
+
+}  // namespace
+
+int extractArchive(ArchiveSource& source, FileSystem* files, Host& host, const Settings& settings) {
+    if (!files && !settings.listOnly && !settings.testOnly)
+        return reportFailure(host, settings, Problem::badCall, "No extraction folder was given.");
+    ExtractionRun run(source, files, host, settings);
+    return run.run();
+}
+
+int reportFailure(Host& host, const Settings& settings, Problem problem, const std::string& message) {
+    if (settings.messageLevel >= 1) host.print(message + "\n");
+    return resultCode(problem);
+}
+
+}  // namespace uz
