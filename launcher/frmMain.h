@@ -56,6 +56,16 @@ protected:
     void lblS1_Click();
     void KillWindowProcess(const std::wstring& sTitle);
     void FindFlashWindow();
+    // The kill loop before an old session folder is removed: ends the process
+    // of each Flash player window that the search finds, at most
+    // kKillAttempts times, clearing FoundTitle after each attempt.
+    void EndFlashPlayers();
+    static constexpr int kKillAttempts = 10;
+    // Whether a temporary-folder text names a real folder (a full path ending
+    // with a backslash); the launcher deletes nothing on any other path.
+    static bool IsUsableTempFolder(const std::wstring& folder);
+    // Raises a run-time error when the temporary folder is not usable.
+    void RequireUsableTempFolder();
 
     // ---- Links of the course menu ----
     void lblS2_Click();

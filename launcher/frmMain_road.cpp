@@ -1,19 +1,101 @@
 // The session-1 road: the main window's Load handler, the Click handler of
-// lblS1, the extraction of a session archive and the temporary folder.
-#include "frmMain.h"
+// lblS1, the kill loop, the extraction of a session archive and the temporary
+// folder.
+#include <algorithm>
+#include <cstring>
 
+#include "CGUnzipFiles.h"
+#include "app.h"
+#include "events.h"
+#include "frmMain.h"
+#include "fso.h"
+#include "modGen.h"
+#include "msgbox.h"
+#include "rt_error.h"
 #include "text.h"
+
+namespace {
+void Pump(int times) {
+    for (int i = 0; i < times; ++i) rt::DoEvents();
+}
+}  // namespace
+
+void frmMain::Form_Load() {
+    GetDownloadFolder();
+    lblS1_Click();
+}
+
+void frmMain::lblS1_Click() {
+    rt::LazyFileSystemObject fso;
+    Hide();
+    rt::Screen::SetMousePointer(rt::kPointerHourglass);
+    Pump(2);
+    RequireUsableTempFolder();
+    if (fso->FolderExists(GetTempFolder() + L"\\SESSION1")) {
+        EndFlashPlayers();
+        Pump(2);
+        fso->DeleteFolder(GetTempFolder() + L"\\SESSION1", true);
+        Pump(2);
+    }
+    // The road never writes this name itself; a copy found there is stale.
+    if (fso->FileExists(GetTempFolder() + L"\\QOXSESS1.bak")) fso->DeleteFile(GetTempFolder() + L"\\QOXSESS1.bak", true);
+    Pump(1);
+    fso->CopyFile(rt::App::Path() + L"\\QOXSESS1.bak", GetTempFolder() + L"\\SESSION1.zip", true);
+    UnzipArchive(GetTempFolder() + L"SESSION1.zip");
+    if (splash_) splash_->SetVisible(false);
+    Pump(1);
+    modGen::RunAndWait(GetTempFolder() + L"\\SESSION1\\main.exe");
+    CleanSessions();
+    rt::Screen::SetMousePointer(rt::kPointerDefault);
+    Pump(2);
+}
+
+void frmMain::EndFlashPlayers() {
+    FindFlashWindow();
+    for (int attempt = 0; attempt < kKillAttempts && !rt::Trim(modGen::FoundTitle).empty(); ++attempt) {
+        std::wstring title = modGen::FoundTitle;
+        KillWindowProcess(title);
+        modGen::FoundTitle.clear();
+        FindFlashWindow();
+    }
+}
+
+void frmMain::UnzipArchive(const std::wstring& sArchive) {
+    // Every error of the extraction is swallowed: the road goes on regardless.
+    try {
+        CGUnzipFiles unzip;
+        unzip.SetZipFileName(sArchive);
+        unzip.SetExtractDir(GetTempFolder());
+        unzip.SetOverWriteFiles(true);
+        unzip.SetHonorDirectories(true);
+        rt::DoEvents();
+        int32_t result = unzip.Unzip(L"", L"");
+        if (result != 0) rt::MsgBox(unzip.GetLastMessage(), MB_OK);
+    } catch (...) {
+    }
+}
 
 std::wstring frmMain::GetTempFolder() {
     char buffer[255];
     memset(buffer, 0, sizeof buffer);
-    DWORD n = GetTempPathA(255, buffer);
+    DWORD n = GetTempPathA(sizeof buffer, buffer);
     std::wstring text = rt::FromAnsi(std::string_view(buffer, sizeof buffer));
     // A path that does not fit leaves the whole buffer as Windows left it.
     if (static_cast<int32_t>(n) > 0) return text.substr(0, std::min<size_t>(n, text.size()));
     return text;
 }
 
-void frmMain::Form_Load() {}
-void frmMain::lblS1_Click() {}
-void frmMain::UnzipArchive(const std::wstring&) {}
+bool frmMain::IsUsableTempFolder(const std::wstring& folder) {
+    if (folder.size() < 3 || folder.size() >= 255 || folder.back() != L'\\') return false;
+    if (folder.find(L'\0') != std::wstring::npos) return false;
+    bool drive = iswalpha(folder[0]) && folder[1] == L':' && folder[2] == L'\\';
+    bool unc = folder[0] == L'\\' && folder[1] == L'\\';
+    if (!drive && !unc) return false;
+    DWORD a = GetFileAttributesW(folder.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void frmMain::RequireUsableTempFolder() {
+    if (!IsUsableTempFolder(GetTempFolder()))
+        rt::Raise(rt::kErrPathNotFound, L"", L"Path not found: the temporary folder is not usable");
+}
