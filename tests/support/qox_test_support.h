@@ -13,6 +13,8 @@ namespace qox::test {
 // The source and build folders as Windows paths (Z:\...).
 std::wstring SourceDir();
 std::wstring BuildDir();
+// The folder that receives the shipped files (QOX.exe, unzip32.dll).
+std::wstring DistDir();
 // The full path of the running test program.
 std::wstring ThisExe();
 // A Linux path as Wine's Windows path (drive Z:).

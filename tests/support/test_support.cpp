@@ -16,6 +16,7 @@ std::wstring UnixToWindowsPath(const std::string& unixPath) {
 
 std::wstring SourceDir() { return UnixToWindowsPath(QOX_SOURCE_DIR_UNIX); }
 std::wstring BuildDir() { return UnixToWindowsPath(QOX_BINARY_DIR_UNIX); }
+std::wstring DistDir() { return UnixToWindowsPath(QOX_DIST_DIR_UNIX); }
 
 std::wstring ThisExe() {
     wchar_t buf[MAX_PATH * 4];
