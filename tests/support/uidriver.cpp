@@ -79,20 +79,28 @@ int wmain(int argc, wchar_t** argv) {
 
     std::wstring lines = L"title=" + Escape(Text(box)) + L"\n";
     lines += L"text=" + Escape(Text(GetDlgItem(box, 0xFFFF))) + L"\n";
-    std::wstring names;
-    for (const auto& b : kButtons) {
-        HWND h = GetDlgItem(box, b.id);
-        if (h && IsWindowVisible(h)) names += (names.empty() ? L"" : L",") + std::wstring(b.name);
+    // Buttons in window order; the default one by its style, since the
+    // control identifiers of a message box differ between Windows versions.
+    std::wstring names, defName;
+    bool hasIcon = false;
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t cls[64] = {};
+        GetClassNameW(child, cls, 64);
+        LONG style = GetWindowLongW(child, GWL_STYLE);
+        if (_wcsicmp(cls, L"Button") == 0 && IsWindowVisible(child)) {
+            int id = GetDlgCtrlID(child);
+            for (const auto& b : kButtons) {
+                if (b.id != id) continue;
+                names += (names.empty() ? L"" : L",") + std::wstring(b.name);
+                if ((style & 0x0F) == BS_DEFPUSHBUTTON) defName = b.name;
+            }
+        } else if (_wcsicmp(cls, L"Static") == 0 && (style & SS_TYPEMASK) == SS_ICON) {
+            hasIcon = hasIcon || SendMessageW(child, STM_GETICON, 0, 0) != 0;
+        }
     }
     lines += L"buttons=" + names + L"\n";
-    LRESULT def = SendMessageW(box, DM_GETDEFID, 0, 0);
-    std::wstring defName;
-    if (HIWORD(def) == DC_HASDEFID)
-        for (const auto& b : kButtons)
-            if (b.id == LOWORD(def)) defName = b.name;
     lines += L"default=" + defName + L"\n";
-    HWND icon = GetDlgItem(box, 0x14);
-    lines += std::wstring(L"icon=") + (icon && SendMessageW(icon, STM_GETICON, 0, 0) ? L"1" : L"0") + L"\n";
+    lines += std::wstring(L"icon=") + (hasIcon ? L"1" : L"0") + L"\n";
 
     if (FILE* f = _wfopen(report.c_str(), L"wb")) {
         std::string u = Utf8(lines);
