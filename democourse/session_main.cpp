@@ -23,14 +23,20 @@ std::wstring Env(const wchar_t* name) {
     return n > 0 && n < 2048 ? std::wstring(buf, n) : std::wstring();
 }
 
-// Appends one UTF-8 line per field: the program's path, its command line and
-// its current folder, so that a test or the demo can tell how it was run.
+// Appends one UTF-8 line per field: the program's path, its command line, its
+// current folder, its process and its start time (100 ns units since 1601,
+// the system clock), so that a test, the demo or a benchmark can tell how and
+// when it was run.
 void Record(const std::wstring& file) {
+    FILETIME now;
+    GetSystemTimePreciseAsFileTime(&now);
+    unsigned long long started = (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
     wchar_t exe[MAX_PATH * 2], cwd[MAX_PATH * 2];
     GetModuleFileNameW(nullptr, exe, MAX_PATH * 2);
     GetCurrentDirectoryW(MAX_PATH * 2, cwd);
     std::wstring text = L"exe=" + std::wstring(exe) + L"\ncmd=" + GetCommandLineW() + L"\ncwd=" + cwd +
-                        L"\npid=" + std::to_wstring(GetCurrentProcessId()) + L"\n";
+                        L"\npid=" + std::to_wstring(GetCurrentProcessId()) +
+                        L"\nstarted=" + std::to_wstring(started) + L"\n";
     int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
     std::string utf8(n - 1, '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, utf8.data(), n, nullptr, nullptr);

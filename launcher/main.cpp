@@ -10,6 +10,9 @@
 #include "rt_error.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    // unzip32.dll is found in the program's folder or the system's; the
+    // current folder, which anyone may fill, is taken out of the search.
+    SetDllDirectoryW(L"");
     rt::InitRunTime();
     // The main window stays loaded, hidden, until the program ends; the end
     // raises no close event of any window.
