@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The benchmark (not part of CI): builds the native library, makes two archives
+# with 7-Zip and traditional encryption, and extracts each with the library,
+# with 7z x and with bsdtar, on all processors and on two.
+#   unzip32/bench/run.sh [WORK_FOLDER]   (default build/unzip32-bench)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+work=${1:-$root/build/unzip32-bench}
+password=morvekaln
+mkdir -p "$work"
+
+cmake -S "$root" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+ninja -C "$work/build" unzip32_bench >/dev/null
+
+make_archive() {  # name, source folder
+    [[ -f $work/$1 ]] && return
+    (cd "$2" && 7z a -tzip -bd -bso0 -p"$password" -mem=ZipCrypto "$work/$1" .)
+}
+
+if [[ ! -f $work/data/.made ]]; then
+    rm -rf "$work/data"
+    python3 - "$work/data" <<'PY'
+import os, random, sys
+root = sys.argv[1]
+rnd = random.Random(42)
+words = [w.encode() for w in 'the course lesson module quiz answer video learner chapter page section note'.split()]
+def text(n):
+    return b' '.join(rnd.choice(words) for _ in range(n // 6)) + b'\n'
+def put(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, 'wb') as f:
+        f.write(data)
+# Media-like: a dozen incompressible 8 MB files, one large text, a few thousand documents.
+media = os.path.join(root, 'media')
+for i in range(12):
+    put(os.path.join(media, 'video', 'clip%02d.mp4' % i), os.urandom(8 * 1024 * 1024))
+put(os.path.join(media, 'transcript.txt'), text(48 * 1024 * 1024))
+for i in range(3000):
+    put(os.path.join(media, 'docs', 'part%02d' % (i // 100), 'doc%04d.html' % i), text(rnd.randint(2000, 22000)))
+# Many small files: about 8,000 files, about 120 MB, half compressible.
+small = os.path.join(root, 'small')
+for i in range(8000):
+    size = rnd.randint(4000, 26000)
+    data = text(size) if i % 2 else os.urandom(size)
+    put(os.path.join(small, 'unit%02d' % (i // 200), 'file%04d.dat' % i), data)
+open(os.path.join(root, '.made'), 'w').close()
+PY
+fi
+make_archive media.zip "$work/data/media"
+make_archive small.zip "$work/data/small"
+ls -l "$work"/*.zip | awk '{printf "%s %.1f MB\n", $NF, $5 / 1048576}'
+echo "Processor: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(nproc) available"
+"$work/build/unzip32/unzip32_bench" compare "$work" "$work/media.zip" "$work/small.zip" --password "$password"
+"$work/build/unzip32/unzip32_bench" compare "$work" "$work/media.zip" "$work/small.zip" --password "$password" --cores 2
