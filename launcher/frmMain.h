@@ -51,6 +51,9 @@ protected:
     void Form_Load() override;
     void Form_QueryUnload(int& cancel, int unloadMode) override;
     void CleanSessions();
+    // The one-second pause of CleanSessions (Sleep, no events handled); a
+    // seam so that tests can see each pause.
+    virtual void PauseThread(DWORD milliseconds);
     void Form_Terminate();
     void Form_Unload(int& cancel) override;
     void lblS1_Click();
@@ -73,6 +76,9 @@ protected:
     void lblS4_Click();
     void lblS5_Click();
     void lblS6_Click();
+    // The session link of sessions 2 to 6: the five Click handlers differ only
+    // in the session number.
+    void RunSessionLink(int session);
     void LaunchSession1();
     void lblPDF1_Click();
     void lblPDF2_Click();

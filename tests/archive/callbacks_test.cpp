@@ -216,7 +216,8 @@ TEST(AskOverwrite, AsksTheUserAndAnswersByTheButton) {
         user.join();
         ASSERT_TRUE(seen.report.found) << "no box for " << button;
         EXPECT_EQ(seen.report.text, L"Overwrite " + rt::FromAnsi(c.name.substr(0, 256)) + L"?") << button;
-        EXPECT_EQ(seen.report.buttons, L"Cancel,Yes,No") << button;
+        EXPECT_EQ(seen.report.buttons, L"Yes,No,Cancel") << button;
+        EXPECT_EQ(seen.report.defaultButton, L"Yes") << button;
         EXPECT_EQ(seen.defaultButton, IDYES) << button;
         EXPECT_TRUE(seen.exclamationIcon) << button;
         EXPECT_EQ(log.answers[0], c.answer) << button;
