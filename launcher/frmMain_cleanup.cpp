@@ -15,9 +15,6 @@ constexpr DWORD kSynchronizeAndTerminate = 0x100001;  // SYNCHRONIZE | PROCESS_T
 constexpr int kSessionCount = 6;
 constexpr DWORD kCleanupPauseMs = 1000;
 
-void Pump(int times) {
-    for (int i = 0; i < times; ++i) rt::DoEvents();
-}
 
 }  // namespace
 
@@ -49,7 +46,7 @@ void frmMain::KillWindowProcess(const std::wstring& sTitle) {
     if (!process) return;
     TerminateProcess(process.get(), 0);
     process.reset();
-    Pump(1);
+    rt::DoEvents(1);
 }
 
 void frmMain::PauseThread(DWORD milliseconds) { Sleep(milliseconds); }
@@ -80,17 +77,17 @@ void frmMain::CleanSessions() {
             });
         }
         rt::ResumeNext([] { rt::Screen::SetMousePointer(rt::kPointerHourglass); });
-        rt::ResumeNext([] { Pump(1); });
+        rt::ResumeNext([] { rt::DoEvents(1); });
         // The terminated process needs a moment to let go of its files.
         rt::ResumeNext([&] { PauseThread(kCleanupPauseMs); });
         rt::ResumeNext([&] { fso->DeleteFolder(GetTempFolder() + L"\\" + session, true); });
         rt::ResumeNext([&] { fso->DeleteFile(GetTempFolder() + session + L".zip", true); });
         if (n == 2) rt::ResumeNext([] { rt::Screen::SetMousePointer(rt::kPointerDefault); });
-        rt::ResumeNext([] { Pump(2); });
+        rt::ResumeNext([] { rt::DoEvents(2); });
     }
 
     rt::ResumeNext([] { rt::Screen::SetMousePointer(rt::kPointerHourglass); });
-    rt::ResumeNext([] { Pump(1); });
+    rt::ResumeNext([] { rt::DoEvents(1); });
 }
 
 void frmMain::Form_QueryUnload(int&, int) { CleanSessions(); }

@@ -14,10 +14,6 @@
 
 namespace {
 
-void Pump(int times) {
-    for (int i = 0; i < times; ++i) rt::DoEvents();
-}
-
 // The course documents, one per row of the menu, in the application folder.
 const wchar_t* const kDocuments[6] = {
     L"Introduction_to_Project_Management_Package_1.pdf",
@@ -150,11 +146,11 @@ namespace {
 // The document link of one row: the busy pointer around RunPDF.
 void DocumentLink(frmMain& form, int row) {
     rt::Screen::SetMousePointer(rt::kPointerHourglass);
-    Pump(2);
+    rt::DoEvents(2);
     std::wstring document = kDocuments[row - 1];
     form.RunPDF(document);
     rt::Screen::SetMousePointer(rt::kPointerDefault);
-    Pump(2);
+    rt::DoEvents(2);
 }
 
 }  // namespace
@@ -175,19 +171,19 @@ void frmMain::RunSessionLink(int session) {
     const std::wstring n = std::to_wstring(session);
     rt::LazyFileSystemObject fso;
     rt::Screen::SetMousePointer(rt::kPointerHourglass);
-    Pump(2);
+    rt::DoEvents(2);
     RequireUsableTempFolder();
     if (fso->FolderExists(GetTempFolder() + L"\\SESSION" + n)) {
         // Any running session program may hold files of the old folder.
         EndFlashPlayers();
-        Pump(2);
+        rt::DoEvents(2);
         fso->DeleteFolder(GetTempFolder() + L"\\SESSION" + n, true);
-        Pump(2);
+        rt::DoEvents(2);
     }
     // The launcher never writes this name itself; a copy found there is stale.
     if (fso->FileExists(GetTempFolder() + L"\\QOXSESS" + n + L".bak"))
         fso->DeleteFile(GetTempFolder() + L"\\QOXSESS" + n + L".bak", true);
-    Pump(1);
+    rt::DoEvents(1);
     fso->CopyFile(rt::App::Path() + L"\\QOXSESS" + n + L".bak", GetTempFolder() + L"\\SESSION" + n + L".zip", true);
     UnzipArchive(GetTempFolder() + L"SESSION" + n + L".zip");
     // The session runs on its own: no wait, and its folder stays until the
@@ -195,13 +191,13 @@ void frmMain::RunSessionLink(int session) {
     std::string program = rt::ToAnsi(GetTempFolder() + L"\\SESSION" + n + L"\\main.exe");
     shell_api::ShellExecuteA(hwnd(), "Open", program.c_str(), "", "", SW_SHOWNORMAL);
     rt::Screen::SetMousePointer(rt::kPointerDefault);
-    Pump(2);
+    rt::DoEvents(2);
 }
 
 void frmMain::LaunchSession1() {
     rt::LazyFileSystemObject fso;
     rt::Screen::SetMousePointer(rt::kPointerHourglass);
-    Pump(2);
+    rt::DoEvents(2);
     RequireUsableTempFolder();
     if (fso->FolderExists(GetTempFolder() + L"/SESSION1")) {
         // One search and at most one termination; FoundTitle keeps its value.
@@ -211,14 +207,14 @@ void frmMain::LaunchSession1() {
             KillWindowProcess(title);
         }
         fso->DeleteFolder(GetTempFolder() + L"\\SESSION1", true);
-        Pump(2);
+        rt::DoEvents(2);
     }
     // The bare name is looked up in the current folder, not the application folder.
     UnzipArchive(L"QOXSESS1.bak");
     std::string program = rt::ToAnsi(GetTempFolder() + L"\\SESSION1\\main.exe");
     shell_api::ShellExecuteA(hwnd(), "Open", program.c_str(), "", "", SW_SHOWNORMAL);
     rt::Screen::SetMousePointer(rt::kPointerDefault);
-    Pump(2);
+    rt::DoEvents(2);
 }
 
 void frmMain::lblPDF1_Click() { DocumentLink(*this, 1); }

@@ -14,12 +14,6 @@
 #include "rt_error.h"
 #include "text.h"
 
-namespace {
-void Pump(int times) {
-    for (int i = 0; i < times; ++i) rt::DoEvents();
-}
-}  // namespace
-
 void frmMain::Form_Load() {
     GetDownloadFolder();
     lblS1_Click();
@@ -29,25 +23,25 @@ void frmMain::lblS1_Click() {
     rt::LazyFileSystemObject fso;
     Hide();
     rt::Screen::SetMousePointer(rt::kPointerHourglass);
-    Pump(2);
+    rt::DoEvents(2);
     RequireUsableTempFolder();
     if (fso->FolderExists(GetTempFolder() + L"\\SESSION1")) {
         EndFlashPlayers();
-        Pump(2);
+        rt::DoEvents(2);
         fso->DeleteFolder(GetTempFolder() + L"\\SESSION1", true);
-        Pump(2);
+        rt::DoEvents(2);
     }
     // The road never writes this name itself; a copy found there is stale.
     if (fso->FileExists(GetTempFolder() + L"\\QOXSESS1.bak")) fso->DeleteFile(GetTempFolder() + L"\\QOXSESS1.bak", true);
-    Pump(1);
+    rt::DoEvents(1);
     fso->CopyFile(rt::App::Path() + L"\\QOXSESS1.bak", GetTempFolder() + L"\\SESSION1.zip", true);
     UnzipArchive(GetTempFolder() + L"SESSION1.zip");
     if (splash_) splash_->SetVisible(false);
-    Pump(1);
+    rt::DoEvents(1);
     modGen::RunAndWait(GetTempFolder() + L"\\SESSION1\\main.exe");
     CleanSessions();
     rt::Screen::SetMousePointer(rt::kPointerDefault);
-    Pump(2);
+    rt::DoEvents(2);
 }
 
 void frmMain::EndFlashPlayers() {

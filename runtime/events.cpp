@@ -18,6 +18,10 @@ void DoEvents() {
     }
 }
 
+void DoEvents(int times) {
+    for (int i = 0; i < times; ++i) DoEvents();
+}
+
 int RunMessageLoop() {
     MSG msg;
     for (;;) {

@@ -7,6 +7,8 @@ namespace rt {
 
 // Handles every window event that is pending, then returns (one pump).
 void DoEvents();
+// That many pumps in a row.
+void DoEvents(int times);
 
 // Runs the program's message loop until WM_QUIT; returns its exit code.
 // A failing GetMessage (-1) ends the loop as well.

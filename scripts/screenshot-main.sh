@@ -8,16 +8,12 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/win64}" && pwd)
 out=$(realpath -m "${2:-$build/main-window.png}")
-# A prefix of its own: without a window manager (Xvfb) Wine draws the title
-# bar and border itself only when it does not hand its windows to one.
-export QOX_WINEPREFIX="${QOX_SCREENSHOT_PREFIX:-$build-screenshot-prefix}"
 
 ninja -C "$build" mainwindow_tests >/dev/null
 exe="$build/tests/mainwindow/mainwindow_tests.exe"
 
 "$root/scripts/with-wine.sh" bash -c '
   exe=$1; out=$2; wine_run=$3
-  "$wine_run" reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f >/dev/null 2>&1
   QOX_SHOW_SECONDS=12 "$wine_run" "$exe" --gtest_also_run_disabled_tests \
     --gtest_filter=MainWindow.DISABLED_ShowMainWindowChild >/dev/null 2>&1 &
   child=$!

@@ -17,6 +17,10 @@ fi
 mkdir -p "$WINEPREFIX"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot -i >/dev/null 2>&1 || true
+  # Xvfb runs no window manager: Wine then draws the title bars and borders
+  # itself, and does not wait for a window manager to confirm each hidden window.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
+  wineserver -w
 fi
 # One wineserver serves the prefix, started here with this display.
 wineserver -k >/dev/null 2>&1 || true

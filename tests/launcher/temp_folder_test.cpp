@@ -13,6 +13,13 @@ public:
     using frmMain::IsUsableTempFolder;
 };
 
+// Never released: releasing the main window cleans up all sessions in the real
+// temporary folder, under the feet of tests that run beside this one.
+MainWindowRoutines& Routines() {
+    static auto* routines = new MainWindowRoutines;
+    return *routines;
+}
+
 class TempFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -25,7 +32,7 @@ protected:
 };
 
 TEST_F(TempFolderTest, IsWhatWindowsGivesEndingWithABackslash) {
-    MainWindowRoutines main;
+    MainWindowRoutines& main = Routines();
     std::wstring t = main.GetTempFolder();
     ASSERT_FALSE(t.empty());
     EXPECT_EQ(t.back(), L'\\');
@@ -38,7 +45,7 @@ TEST_F(TempFolderTest, IsWhatWindowsGivesEndingWithABackslash) {
 }
 
 TEST_F(TempFolderTest, APathOf254CharactersFitsAndALongerOneLeavesTheWholeBuffer) {
-    MainWindowRoutines main;
+    MainWindowRoutines& main = Routines();
     // C:\ plus a name plus the ending backslash: 254 characters.
     std::wstring fits = L"C:\\" + std::wstring(250, L'a') + L"\\";
     ASSERT_EQ(fits.size(), 254u);
