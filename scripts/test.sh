@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds both Windows targets and the native core, then runs every test: the
-# native tests, the Windows tests under Wine (with Xvfb where there is no
-# display) and a short fuzz run of the UnZip core.
+# native tests, a short fuzz run of the UnZip core, and the Windows tests under
+# Wine (with Xvfb where there is no display).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -14,7 +14,5 @@ for preset in win64 win32 native; do
 done
 
 ctest --preset native
+unzip32/fuzz/run-short.sh
 scripts/with-wine.sh ctest --preset win64
-if [ -x unzip32/fuzz/run-short.sh ]; then
-  unzip32/fuzz/run-short.sh
-fi
