@@ -78,6 +78,6 @@ wait $pid || status=$?
 end=$(date +%s.%N)
 
 [ $saw_session = 1 ] || { echo "   the session program did not run"; [ -s "$record" ] && sed 's/^/     /' "$record"; }
-echo "== QOX.exe ended with exit code $status after $(printf '%.1f' "$(echo "$end - $start" | bc)") s (the clean-up pauses one second per session folder)"
+echo "== QOX.exe ended with exit code $status after $(python3 -c "print(f'{$end - $start:.1f}')") s (the clean-up pauses one second per session folder)"
 echo "== The temporary folder after the run:"
 list_temp
