@@ -12,7 +12,7 @@ include(GoogleTest)
 # LOCKS gives CTest resource locks to the cases whose names ("Suite.Test", as
 # in --gtest_filter, '*' for any run of characters) match a pattern, so that
 # cases which share something across processes never run at the same time.
-# Give locks only this way: a RESOURCE_LOCK in PROPERTIES is overridden.
+# A RESOURCE_LOCK in PROPERTIES locks every case, as a rule "*: <lock>" would.
 function(qox_discover_gtests target)
   cmake_parse_arguments(D "" "TEST_PREFIX;TEST_LIST" "PROPERTIES;LOCKS" ${ARGN})
   if(NOT D_TEST_LIST)
@@ -32,6 +32,14 @@ function(qox_discover_gtests target)
     TEST_LIST ${D_TEST_LIST}
     PROPERTIES SKIP_REGULAR_EXPRESSION "gtest-verdict: skipped" ${D_PROPERTIES})
 
+  # The script below sets each matching case's locks anew, so it takes the
+  # program's own lock along.
+  list(FIND D_PROPERTIES RESOURCE_LOCK at)
+  if(D_LOCKS AND at GREATER -1)
+    math(EXPR at "${at} + 1")
+    list(GET D_PROPERTIES ${at} lock)
+    list(APPEND D_LOCKS "*: ${lock}")
+  endif()
   if(D_LOCKS)
     _qox_gtest_locks(${target} "${D_TEST_PREFIX}" ${D_TEST_LIST} ${D_LOCKS})
   endif()
