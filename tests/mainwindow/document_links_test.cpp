@@ -73,7 +73,7 @@ void PutDocument(const std::wstring& path, DWORD attributes = FILE_ATTRIBUTE_NOR
 
 TEST(DocumentLinks, EachLabelOpensItsOwnDocumentInTheAssociatedViewer) {
     PdfAssociation association(/*withViewer=*/true);
-    AppFolder app;
+    AppFolder app(L"QOXViewer");  // a box, should one show, bears a title that no other test waits for
     for (const wchar_t* name : kDocuments) PutDocument(app / name);
     ASSERT_EQ(app.RunChild("DocumentLinks.DISABLED_ClickEveryDocumentLabelChild"), 0);
     for (const wchar_t* name : kDocuments) {

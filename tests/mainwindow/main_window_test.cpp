@@ -147,13 +147,27 @@ TEST(MainWindow, ShowsTheHandCursorOverEachLabelAndNotBesideIt) {
     w.Show();
     HCURSOR hand = LoadCursorW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDC_HAND_POINT));
     ASSERT_NE(hand, nullptr);
+    // The pointer is the desktop's: a window that another test's program shows
+    // under it may still move it back to where it was a moment before. A
+    // cursor counts only when the pointer stayed put from before to after.
+    auto pointerAt = [](POINT screen) {
+        POINT now{};
+        return GetCursorPos(&now) && now.x == screen.x && now.y == screen.y;
+    };
     auto cursorAt = [&](POINT client) {
         POINT screen = client;
         ClientToScreen(w.hwnd(), &screen);
-        SetCursorPos(screen.x, screen.y);
-        SetCursor(LoadCursorW(nullptr, IDC_ARROW));
-        SendMessageW(w.hwnd(), WM_SETCURSOR, reinterpret_cast<WPARAM>(w.hwnd()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
-        return GetCursor();
+        for (int tries = 0; tries < 20; ++tries) {
+            SetCursorPos(screen.x, screen.y);
+            Sleep(10);
+            if (!pointerAt(screen)) continue;
+            SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+            SendMessageW(w.hwnd(), WM_SETCURSOR, reinterpret_cast<WPARAM>(w.hwnd()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+            HCURSOR shown = GetCursor();
+            if (pointerAt(screen)) return shown;
+        }
+        ADD_FAILURE() << "the pointer never stayed at " << screen.x << "," << screen.y;
+        return HCURSOR{};
     };
     for (const auto& row : kLabels) {
         SCOPED_TRACE(row.name);

@@ -37,14 +37,28 @@ TEST(KillWindowProcess, LeavesProcessesAloneForAChildsTitleOrAnUnknownTitle) {
     EXPECT_EQ(app.Close(), kClosedExitCode);
 }
 
-TEST(KillWindowProcess, NeverEndsTheLauncherItself) {
-    HWND own = CreateWindowExW(0, L"STATIC", L"Adobe Flash Player own window", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
-                               nullptr, GetModuleHandleW(nullptr), nullptr);
+// The exit code that the child below chooses once KillWindowProcess has
+// returned; a terminated process ends with 0 instead.
+constexpr UINT kOwnWindowSurvived = 23;
+
+// The child of the self-guard test: asks KillWindowProcess to end the owner
+// of its own Flash player window, then ends with a code of its own.
+TEST(KillWindowProcess, DISABLED_OwnWindowChild) {
+    const std::wstring title = L"Adobe Flash Player own window " + std::to_wstring(GetCurrentProcessId());
+    HWND own = CreateWindowExW(0, L"STATIC", title.c_str(), WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(own, nullptr);
+    // The launcher finds the window by its title as this does.
+    ASSERT_EQ(FindWindowA(nullptr, std::string(title.begin(), title.end()).c_str()), own);
     KillingMain main;
-    main.KillWindowProcess(L"Adobe Flash Player own window");
-    SUCCEED() << "the test program is still running";
-    DestroyWindow(own);
+    main.KillWindowProcess(title);
+    ExitProcess(kOwnWindowSurvived);
+}
+
+TEST(KillWindowProcess, NeverEndsTheLauncherItself) {
+    int32_t code = qox::test::RunProcess(L"\"" + qox::test::ThisExe() +
+                                         L"\" --gtest_also_run_disabled_tests --gtest_filter=KillWindowProcess.DISABLED_OwnWindowChild");
+    EXPECT_EQ(code, static_cast<int32_t>(kOwnWindowSurvived)) << "0: the child ended itself";
 }
 
 TEST(KillWindowProcess, DoesNothingForAProcessThatCannotBeOpenedForTermination) {
