@@ -7,6 +7,7 @@
 
 #include "events.h"
 #include "main_window_test_support.h"
+#include "qox_test_support.h"
 #include "resource_ids.h"
 
 namespace {
@@ -49,7 +50,10 @@ bool Near(COLORREF a, COLORREF b) {
            std::abs(GetBValue(a) - GetBValue(b)) < 40;
 }
 
-TEST(MainWindow, IsAFixedCentredWindowCaptionedTarvinelThatLoadsHidden) {
+TEST(MainWindow, IsAFixedWindowCaptionedTarvinelCentredOnTheScreenThatLoadsHidden) {
+    // A work area that a taskbar leaves: the window goes by the whole screen
+    // all the same (when this test is the first to load the window).
+    qox::test::WorkAreaOfThisProcess work({0, 100, GetSystemMetrics(SM_CXSCREEN) - 300, GetSystemMetrics(SM_CYSCREEN)});
     frmMain& w = LoadedMainWindow();
     ASSERT_TRUE(w.Loaded());
     EXPECT_FALSE(w.Visible());
@@ -66,12 +70,10 @@ TEST(MainWindow, IsAFixedCentredWindowCaptionedTarvinelThatLoadsHidden) {
     EXPECT_FALSE(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
     EXPECT_NE(SendMessageW(w.hwnd(), WM_GETICON, ICON_BIG, 0), 0);
     EXPECT_NE(SendMessageW(w.hwnd(), WM_GETICON, ICON_SMALL, 0), 0);
-    // Centred in the work area.
-    RECT window, work;
+    RECT window;
     GetWindowRect(w.hwnd(), &window);
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    EXPECT_NEAR(window.left + window.right, work.left + work.right, 1);
-    EXPECT_NEAR(window.top + window.bottom, work.top + work.bottom, 1);
+    EXPECT_NEAR(window.left + window.right, GetSystemMetrics(SM_CXSCREEN), 1);
+    EXPECT_NEAR(window.top + window.bottom, GetSystemMetrics(SM_CYSCREEN), 1);
     // The whole 800 x 600 picture, unscaled: its last column and bottom rows lie outside.
     ASSERT_NE(w.GetPicture(), nullptr);
     EXPECT_EQ(w.GetPicture()->Size().cx, 800);
