@@ -156,7 +156,7 @@ TEST_F(Road, AMissingSessionArchiveEndsTheProgramWithTheRunTimeErrorAndNoCleanUp
     qox::test::BoxReport r = box.Finish();
     ASSERT_TRUE(r.found);
     EXPECT_EQ(r.text, L"Run-time error '53':\r\n\r\nFile not found");
-    EXPECT_NE(code, 0);
+    EXPECT_EQ(code, 1);
     EXPECT_FALSE(SessionRan());
     EXPECT_TRUE(PathExists(temp_ + L"SESSION2"));
 }

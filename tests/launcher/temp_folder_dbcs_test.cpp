@@ -3,22 +3,13 @@
 // folder's name has fewer characters.
 #include <gtest/gtest.h>
 
-#include "frmMain.h"
+#include "main_window_routines.h"
 #include "qox_test_support.h"
 
 namespace {
 
-class MainWindowRoutines : public frmMain {
-public:
-    using frmMain::GetTempFolder;
-    using frmMain::IsUsableTempFolder;
-};
-
-// Never released: releasing the main window cleans up all sessions.
-MainWindowRoutines& Routines() {
-    static auto* routines = new MainWindowRoutines;
-    return *routines;
-}
+using qox::launcher_test::MainWindowRoutines;
+using qox::launcher_test::Routines;
 
 TEST(DoubleByteTempFolder, IsTheFolderWindowsGivesWithoutStrayCharacters) {
     ASSERT_EQ(GetACP(), 932u) << "this program must run with the Japanese ANSI code page";
