@@ -149,13 +149,28 @@ TEST(MainWindow, ShowsTheHandCursorOverEachLabelAndNotBesideIt) {
     w.Show();
     HCURSOR hand = LoadCursorW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDC_HAND_POINT));
     ASSERT_NE(hand, nullptr);
+    // The window reads the pointer's position itself. Windows of other tests
+    // that come and go under the pointer can make Wine move it back to where
+    // it was a moment before, so a reading counts only when the pointer stood
+    // where it was put from before the message to after it.
     auto cursorAt = [&](POINT client) {
         POINT screen = client;
         ClientToScreen(w.hwnd(), &screen);
-        SetCursorPos(screen.x, screen.y);
-        SetCursor(LoadCursorW(nullptr, IDC_ARROW));
-        SendMessageW(w.hwnd(), WM_SETCURSOR, reinterpret_cast<WPARAM>(w.hwnd()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
-        return GetCursor();
+        auto pointerThere = [&] {
+            POINT now;
+            return GetCursorPos(&now) && now.x == screen.x && now.y == screen.y;
+        };
+        HCURSOR shown = nullptr;
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            SetCursorPos(screen.x, screen.y);
+            if (!pointerThere()) continue;
+            SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+            SendMessageW(w.hwnd(), WM_SETCURSOR, reinterpret_cast<WPARAM>(w.hwnd()),
+                         MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+            shown = GetCursor();
+            if (pointerThere()) break;
+        }
+        return shown;
     };
     for (const auto& row : kLabels) {
         SCOPED_TRACE(row.name);
