@@ -111,7 +111,7 @@ Surface::~Surface() {
     }
 }
 
-void Surface::AttachLabels() {
+void Surface::AttachControls() {
     for (Label* l : labels_) l->host_ = hwnd_;
     for (Timer* t : timers_)
         if (t->Enabled()) t->Start();
@@ -234,7 +234,7 @@ void Surface::OnLButtonUp(LPARAM lp) {
 void PictureBox::Create(HWND parent, int x, int y, int width, int height) {
     CreateWindowExW(0, ClassName(), L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, x, y, width, height,
                     parent, nullptr, GetModuleHandleW(nullptr), this);
-    AttachLabels();
+    AttachControls();
 }
 
 // ---- Form ----
@@ -259,7 +259,7 @@ void Form::Load() {
                     nullptr, GetModuleHandleW(nullptr), this);
     if (!hwnd_) RaiseWin32(GetLastError());
     ++g_loadedForms;
-    AttachLabels();
+    AttachControls();
     if (style_.iconResource) {
         HINSTANCE inst = GetModuleHandleW(nullptr);
         auto big = static_cast<HICON>(LoadImageW(inst, MAKEINTRESOURCEW(style_.iconResource), IMAGE_ICON,

@@ -93,7 +93,7 @@ protected:
     friend void InitRunTime();
     // Points every label at this window once it exists, and starts the
     // timers that were enabled before it did.
-    void AttachLabels();
+    void AttachControls();
     static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     virtual LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp);
     void OnPaint();
