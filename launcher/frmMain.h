@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "forms.h"
+#include "fso.h"
 
 class frmMain : public rt::Form {
 public:
@@ -41,6 +42,12 @@ public:
     // Window handles that the Flash-window search found (element 0 unused).
     std::vector<HWND> FoundWindows;
 
+    // The exit code with which the program ends after the session road: 0, or
+    // kSessionNotStartedExitCode when the session program could not be started.
+    unsigned ExitCode() const { return exitCode_; }
+    // 1 is the run time's code for an unhandled run-time error.
+    static constexpr unsigned kSessionNotStartedExitCode = 2;
+
     static constexpr int kClientWidth = 799, kClientHeight = 597;
 
 protected:
@@ -57,7 +64,12 @@ protected:
     void Form_Terminate();
     void Form_Unload(int& cancel) override;
     void lblS1_Click();
-    void KillWindowProcess(const std::wstring& sTitle);
+    // Copies a session archive into the temporary folder, overwriting a copy
+    // left there, read-only or not; the copy itself is never read-only.
+    static void CopySessionArchive(rt::LazyFileSystemObject& fso, const std::wstring& source,
+                                   const std::wstring& target);
+    // Virtual so that tests can count the termination attempts.
+    virtual void KillWindowProcess(const std::wstring& sTitle);
     void FindFlashWindow();
     // The kill loop before an old session folder is removed: ends the process
     // of each Flash player window that the search finds, at most
@@ -90,4 +102,5 @@ protected:
     void CreateControls() override;
 
     rt::Form* splash_;
+    unsigned exitCode_ = 0;
 };

@@ -184,7 +184,7 @@ void frmMain::RunSessionLink(int session) {
     if (fso->FileExists(GetTempFolder() + L"\\QOXSESS" + n + L".bak"))
         fso->DeleteFile(GetTempFolder() + L"\\QOXSESS" + n + L".bak", true);
     rt::DoEvents(1);
-    fso->CopyFile(rt::App::Path() + L"\\QOXSESS" + n + L".bak", GetTempFolder() + L"\\SESSION" + n + L".zip", true);
+    CopySessionArchive(fso, rt::App::Path() + L"\\QOXSESS" + n + L".bak", GetTempFolder() + L"\\SESSION" + n + L".zip");
     UnzipArchive(GetTempFolder() + L"SESSION" + n + L".zip");
     // The session runs on its own: no wait, and its folder stays until the
     // clean-up of all sessions.

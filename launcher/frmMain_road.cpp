@@ -34,14 +34,34 @@ void frmMain::lblS1_Click() {
     // The road never writes this name itself; a copy found there is stale.
     if (fso->FileExists(GetTempFolder() + L"\\QOXSESS1.bak")) fso->DeleteFile(GetTempFolder() + L"\\QOXSESS1.bak", true);
     rt::DoEvents(1);
-    fso->CopyFile(rt::App::Path() + L"\\QOXSESS1.bak", GetTempFolder() + L"\\SESSION1.zip", true);
+    CopySessionArchive(fso, rt::App::Path() + L"\\QOXSESS1.bak", GetTempFolder() + L"\\SESSION1.zip");
     UnzipArchive(GetTempFolder() + L"SESSION1.zip");
     if (splash_) splash_->SetVisible(false);
     rt::DoEvents(1);
-    modGen::RunAndWait(GetTempFolder() + L"\\SESSION1\\main.exe");
+    bool started = false;
+    modGen::RunAndWait(GetTempFolder() + L"\\SESSION1\\main.exe", &started);
+    if (!started) {
+        // Nothing ran: the learner and the caller of the program must know.
+        rt::MsgBox(L"The session program could not be started:\r\n\r\n" + GetTempFolder() + L"SESSION1\\main.exe",
+                   MB_OK | MB_ICONEXCLAMATION);
+        exitCode_ = kSessionNotStartedExitCode;
+    }
     CleanSessions();
     rt::Screen::SetMousePointer(rt::kPointerDefault);
     rt::DoEvents(2);
+}
+
+void frmMain::CopySessionArchive(rt::LazyFileSystemObject& fso, const std::wstring& source,
+                                 const std::wstring& target) {
+    // A course on a disc or a read-only share gives read-only copies; one left
+    // by a run that never reached its clean-up must not stop every later start.
+    auto clearReadOnly = [&] {
+        int32_t attributes = fso->Attributes(target);
+        if (attributes & rt::kAttributeReadOnly) fso->SetAttributes(target, attributes & ~rt::kAttributeReadOnly);
+    };
+    if (fso->FileExists(target)) clearReadOnly();
+    fso->CopyFile(source, target, true);
+    clearReadOnly();
 }
 
 void frmMain::EndFlashPlayers() {
@@ -73,10 +93,12 @@ std::wstring frmMain::GetTempFolder() {
     char buffer[255];
     memset(buffer, 0, sizeof buffer);
     DWORD n = GetTempPathA(sizeof buffer, buffer);
-    std::wstring text = rt::FromAnsi(std::string_view(buffer, sizeof buffer));
-    // A path that does not fit leaves the whole buffer as Windows left it.
-    if (static_cast<int32_t>(n) > 0) return text.substr(0, std::min<size_t>(n, text.size()));
-    return text;
+    // n counts bytes, and a double-byte code page takes two for some
+    // characters: the bytes are cut first, then converted. A path that does
+    // not fit leaves the whole buffer as Windows left it.
+    size_t bytes = sizeof buffer;
+    if (static_cast<int32_t>(n) > 0) bytes = std::min<size_t>(n, sizeof buffer);
+    return rt::FromAnsi(std::string_view(buffer, bytes));
 }
 
 bool frmMain::IsUsableTempFolder(const std::wstring& folder) {

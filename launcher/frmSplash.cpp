@@ -16,7 +16,7 @@ const wchar_t* const kStatusCaptions[] = {
 
 frmSplash::frmSplash(std::function<void(frmSplash&)> loadMain, std::function<void()> endProgram)
     : rt::Form(Style{L"", /*borderless=*/true, /*showInTaskbar=*/false, {kClientWidth, kClientHeight}, IDI_QOX}),
-      Timer1(200),
+      Timer1(*this, 200),
       loadMain_(std::move(loadMain)),
       endProgram_(std::move(endProgram)) {
     SetPicture(IDR_SPLASH_ART);

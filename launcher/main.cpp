@@ -22,7 +22,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
             mainWindow = new frmMain(&s);
             mainWindow->Load();
         },
-        [] { rt::App::End(); });
+        [] { rt::App::End(mainWindow ? mainWindow->ExitCode() : 0); });
     rt::RunUntrapped([] {
         splash.Load();
         splash.Show();

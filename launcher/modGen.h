@@ -25,7 +25,8 @@ int32_t SearchWindows(std::vector<HWND>& lWindows, HWND lStartWindow, const std:
 
 // Starts the program at sPath (application name and command line alike) and
 // waits until it ends. Returns its exit code, or -1 at once when it could not
-// be started.
-int32_t RunAndWait(const std::wstring& sPath);
+// be started; `started`, when given, tells that apart from a program that
+// itself ended with -1.
+int32_t RunAndWait(const std::wstring& sPath, bool* started = nullptr);
 
 }  // namespace modGen

@@ -5,7 +5,7 @@
 
 namespace modGen {
 
-int32_t RunAndWait(const std::wstring& sPath) {
+int32_t RunAndWait(const std::wstring& sPath, bool* started) {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     rt::ProcessInfo process;
@@ -16,7 +16,9 @@ int32_t RunAndWait(const std::wstring& sPath) {
     std::string commandLine = application;
     CreateProcessA(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS,
                    nullptr, nullptr, &startup, process.out());
-    if (!rt::IsValidHandle(process.process())) return -1;
+    const bool running = rt::IsValidHandle(process.process());
+    if (started) *started = running;
+    if (!running) return -1;
     DWORD waited = WaitForSingleObject(process.process(), INFINITE);
     DWORD exitCode = 0;
     if (!GetExitCodeProcess(process.process(), &exitCode)) exitCode = waited;

@@ -38,7 +38,7 @@ std::wstring App::Path() {
     return path.substr(0, slash);
 }
 
-void App::End() { ExitProcess(0); }
+void App::End(unsigned exitCode) { ExitProcess(exitCode); }
 
 void App::EndWithError() { ExitProcess(kRunTimeErrorExitCode); }
 

@@ -14,8 +14,9 @@ struct App {
     // The folder that holds the program file, without a trailing backslash
     // except at a drive root.
     static std::wstring Path();
-    // Ends the program at once; no window or object sees a close event.
-    [[noreturn]] static void End();
+    // Ends the program at once with the given exit code; no window or object
+    // sees a close event.
+    [[noreturn]] static void End(unsigned exitCode = 0);
     // Ends the program after the run time's error message, with a non-zero code.
     [[noreturn]] static void EndWithError();
 };

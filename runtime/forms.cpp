@@ -4,8 +4,13 @@
 
 #include "events.h"
 #include "rt_error.h"
+#include "timer.h"
 
 namespace rt {
+namespace {
+// Forms whose windows exist: the program ends when the last one is unloaded.
+int g_loadedForms = 0;
+}  // namespace
 
 void InitRunTime() {
     static bool done = false;
@@ -106,9 +111,15 @@ Surface::~Surface() {
     }
 }
 
-void Surface::AttachLabels() {
+void Surface::AttachControls() {
     for (Label* l : labels_) l->host_ = hwnd_;
+    for (Timer* t : timers_)
+        if (t->Enabled()) t->Start();
 }
+
+void Surface::AddTimer(Timer& timer) { timers_.push_back(&timer); }
+
+void Surface::RemoveTimer(Timer& timer) { std::erase(timers_, &timer); }
 
 void Surface::SetPicture(int resourceId) {
     picture_ = std::make_unique<Picture>(resourceId);
@@ -148,6 +159,9 @@ LRESULT Surface::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
             break;
         case WM_LBUTTONDOWN: OnLButtonDown(lp); return 0;
         case WM_LBUTTONUP: OnLButtonUp(lp); return 0;
+        case WM_TIMER:
+            if (OnTimer(wp)) return 0;
+            break;
         case WM_NCDESTROY: {
             HWND h = hwnd_;
             SetWindowLongPtrW(h, GWLP_USERDATA, 0);
@@ -176,6 +190,15 @@ void Surface::OnPaint() {
     SelectObject(mem, oldBitmap);
     DeleteDC(mem);
     EndPaint(hwnd_, &ps);
+}
+
+bool Surface::OnTimer(WPARAM id) {
+    for (Timer* t : timers_) {
+        if (t->Id() != id) continue;
+        t->Tick();
+        return true;
+    }
+    return false;
 }
 
 bool Surface::OnSetCursor(WPARAM, LPARAM lp) {
@@ -211,12 +234,15 @@ void Surface::OnLButtonUp(LPARAM lp) {
 void PictureBox::Create(HWND parent, int x, int y, int width, int height) {
     CreateWindowExW(0, ClassName(), L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, x, y, width, height,
                     parent, nullptr, GetModuleHandleW(nullptr), this);
-    AttachLabels();
+    AttachControls();
 }
 
 // ---- Form ----
 
-Form::~Form() = default;
+Form::~Form() {
+    // The surface destroys the window without letting it reach this form.
+    if (hwnd_) --g_loadedForms;
+}
 
 void Form::Load() {
     if (Loaded()) return;
@@ -226,14 +252,14 @@ void Form::Load() {
     RECT r{0, 0, style_.client.cx, style_.client.cy};
     AdjustWindowRectEx(&r, style, FALSE, exStyle);
     int w = r.right - r.left, h = r.bottom - r.top;
-    RECT work;
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    int x = work.left + ((work.right - work.left) - w) / 2;
-    int y = work.top + ((work.bottom - work.top) - h) / 2;
+    // The whole screen, not the work area: a taskbar does not move the window.
+    int x = (GetSystemMetrics(SM_CXSCREEN) - w) / 2;
+    int y = (GetSystemMetrics(SM_CYSCREEN) - h) / 2;
     CreateWindowExW(exStyle, ClassName(), style_.caption.c_str(), style | WS_CLIPCHILDREN, x, y, w, h, nullptr,
                     nullptr, GetModuleHandleW(nullptr), this);
     if (!hwnd_) RaiseWin32(GetLastError());
-    AttachLabels();
+    ++g_loadedForms;
+    AttachControls();
     if (style_.iconResource) {
         HINSTANCE inst = GetModuleHandleW(nullptr);
         auto big = static_cast<HICON>(LoadImageW(inst, MAKEINTRESOURCEW(style_.iconResource), IMAGE_ICON,
@@ -273,14 +299,20 @@ void Form::Unload(int unloadMode) {
     Form_Unload(cancel);
     if (cancel) return;
     DestroyWindow(hwnd_);
+    if (g_loadedForms == 0) PostQuitMessage(0);
 }
 
 LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_CLOSE) {
-        RunUntrapped([&] { Unload(kUnloadFromControlMenu); });
-        return 0;
+    switch (msg) {
+        case WM_CLOSE: OnClose(); return 0;
+        case WM_NCDESTROY: --g_loadedForms; break;
     }
     return Surface::HandleMessage(msg, wp, lp);
+}
+
+void Form::OnClose() {
+    // The close button, Alt+F4 or the system's close request: the form unloads.
+    RunUntrapped([&] { Unload(kUnloadFromControlMenu); });
 }
 
 }  // namespace rt

@@ -15,6 +15,8 @@
 
 namespace rt {
 
+class Timer;
+
 // Must run once on the user-interface thread before any window is made.
 void InitRunTime();
 
@@ -81,16 +83,22 @@ public:
     void AddLabel(Label& label);
     // The label under a point of the client area, or null.
     Label* LabelAt(POINT client) const;
+    // Timers belong to the window: they tick as its WM_TIMER messages.
+    void AddTimer(Timer& timer);
+    void RemoveTimer(Timer& timer);
 
     COLORREF BackColor = GetSysColor(COLOR_BTNFACE);
 
 protected:
     friend void InitRunTime();
-    // Points every label at this window once it exists.
-    void AttachLabels();
+    // Points every label at this window once it exists, and starts the
+    // timers that were enabled before it did.
+    void AttachControls();
     static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     virtual LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp);
     void OnPaint();
+    // A tick of one of its timers; false for an identifier that is not one.
+    bool OnTimer(WPARAM id);
     bool OnSetCursor(WPARAM wp, LPARAM lp);
     void OnLButtonDown(LPARAM lp);
     void OnLButtonUp(LPARAM lp);
@@ -99,6 +107,7 @@ protected:
     HWND hwnd_ = nullptr;
     std::unique_ptr<Picture> picture_;
     std::vector<Label*> labels_;
+    std::vector<Timer*> timers_;
     Label* pressed_ = nullptr;
 };
 
@@ -125,13 +134,15 @@ public:
     ~Form() override;
 
     bool Loaded() const { return hwnd_ != nullptr; }
-    // Creates the window hidden, centred on the screen, and raises Load.
+    // Creates the window hidden, centred on the screen (the whole primary
+    // screen, taskbar included, not the work area), and raises Load.
     void Load();
     void Show();
     void Hide();
     bool Visible() const;
     void SetVisible(bool visible);
     // Raises QueryUnload and Unload; unless one cancels, destroys the window.
+    // When no form is left loaded, the program ends (its message loop quits).
     void Unload(int unloadMode = kUnloadFromCode);
 
     static constexpr int kUnloadFromControlMenu = 0;
@@ -144,6 +155,7 @@ protected:
     // Creates the form's own child windows; runs when the window exists.
     virtual void CreateControls() {}
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+    void OnClose();
 
     Style style_;
 };

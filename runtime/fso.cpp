@@ -10,7 +10,15 @@ namespace {
 
 const wchar_t kSource[] = L"Scripting.FileSystemObject";
 
-DWORD Attributes(const std::wstring& path) { return GetFileAttributesW(path.c_str()); }
+bool StartsWith(const std::wstring& text, const wchar_t* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// The attributes that a file's Attributes property may change (read-only,
+// hidden, system and archive), and those that Windows would otherwise clear
+// when the others are set.
+constexpr DWORD kSettableAttributes =
+    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 void ClearReadOnly(const std::wstring& path, DWORD attrs) {
     if (attrs & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(path.c_str(), attrs & ~FILE_ATTRIBUTE_READONLY);
@@ -45,21 +53,22 @@ void RemoveTree(const std::wstring& folder, bool force) {
     }
 }
 
+DWORD WindowsAttributes(const std::wstring& longPath) { return GetFileAttributesW(longPath.c_str()); }
+bool IsFolder(DWORD a) { return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY); }
+bool IsFile(DWORD a) { return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY); }
+
+// Every path goes to Windows in its long-path form, so that a session tree
+// deeper than the classic limit is found and removed like any other.
 class WindowsFileSystemObject final : public FileSystemObject {
 public:
-    bool FolderExists(const std::wstring& path) override {
-        DWORD a = Attributes(path);
-        return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
-    }
+    bool FolderExists(const std::wstring& path) override { return IsFolder(WindowsAttributes(LongPathForm(path))); }
 
-    bool FileExists(const std::wstring& path) override {
-        DWORD a = Attributes(path);
-        return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-    }
+    bool FileExists(const std::wstring& path) override { return IsFile(WindowsAttributes(LongPathForm(path))); }
 
-    void DeleteFolder(const std::wstring& path, bool force) override {
-        if (!FolderExists(path)) Raise(kErrPathNotFound, kSource);
-        DWORD a = Attributes(path);
+    void DeleteFolder(const std::wstring& folder, bool force) override {
+        const std::wstring path = LongPathForm(folder);
+        DWORD a = WindowsAttributes(path);
+        if (!IsFolder(a)) Raise(kErrPathNotFound, kSource);
         if ((a & FILE_ATTRIBUTE_READONLY) && !force) Raise(kErrPermissionDenied, kSource);
         if (force) ClearReadOnly(path, a);
         if (a & FILE_ATTRIBUTE_REPARSE_POINT) {
@@ -69,9 +78,10 @@ public:
         RemoveTree(path, force);
     }
 
-    void DeleteFile(const std::wstring& path, bool force) override {
-        if (!FileExists(path)) Raise(kErrFileNotFound, kSource);
-        DWORD a = Attributes(path);
+    void DeleteFile(const std::wstring& file, bool force) override {
+        const std::wstring path = LongPathForm(file);
+        DWORD a = WindowsAttributes(path);
+        if (!IsFile(a)) Raise(kErrFileNotFound, kSource);
         if (a & FILE_ATTRIBUTE_READONLY) {
             if (!force) Raise(kErrPermissionDenied, kSource);
             ClearReadOnly(path, a);
@@ -79,15 +89,31 @@ public:
         if (!::DeleteFileW(path.c_str())) RaiseWin32(GetLastError(), kSource);
     }
 
-    void CopyFile(const std::wstring& source, const std::wstring& target, bool overwrite) override {
-        if (!FileExists(source)) Raise(kErrFileNotFound, kSource);
-        DWORD t = Attributes(target);
+    void CopyFile(const std::wstring& sourceFile, const std::wstring& targetFile, bool overwrite) override {
+        const std::wstring source = LongPathForm(sourceFile), target = LongPathForm(targetFile);
+        if (!IsFile(WindowsAttributes(source))) Raise(kErrFileNotFound, kSource);
+        DWORD t = WindowsAttributes(target);
         if (t != INVALID_FILE_ATTRIBUTES) {
             if (t & FILE_ATTRIBUTE_DIRECTORY) Raise(kErrPermissionDenied, kSource);
             if (!overwrite) Raise(kErrFileAlreadyExists, kSource);
             if (t & FILE_ATTRIBUTE_READONLY) Raise(kErrPermissionDenied, kSource);
         }
         if (!::CopyFileW(source.c_str(), target.c_str(), FALSE)) RaiseWin32(GetLastError(), kSource);
+    }
+
+    int32_t Attributes(const std::wstring& file) override {
+        DWORD a = WindowsAttributes(LongPathForm(file));
+        if (!IsFile(a)) Raise(kErrFileNotFound, kSource);
+        return static_cast<int32_t>(a);
+    }
+
+    void SetAttributes(const std::wstring& file, int32_t attributes) override {
+        const std::wstring path = LongPathForm(file);
+        DWORD a = WindowsAttributes(path);
+        if (!IsFile(a)) Raise(kErrFileNotFound, kSource);
+        DWORD wanted = (a & kKeptAttributes) | (static_cast<DWORD>(attributes) & kSettableAttributes);
+        if (wanted == 0) wanted = FILE_ATTRIBUTE_NORMAL;
+        if (!SetFileAttributesW(path.c_str(), wanted)) RaiseWin32(GetLastError(), kSource);
     }
 };
 
@@ -106,5 +132,25 @@ std::unique_ptr<FileSystemObject> CreateFileSystemObject() {
 }
 
 void SetFileSystemObjectMaker(FileSystemObjectMaker maker) { Maker() = std::move(maker); }
+
+std::wstring LongPathForm(const std::wstring& path) {
+    if (path.empty() || StartsWith(path, L"\\\\?\\") || StartsWith(path, L"\\\\.\\")) return path;
+    // Windows makes the path full and reads its separators as it always
+    // does; the long-path form itself takes every character as it stands.
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (n == 0) return path;
+        if (n < full.size()) {
+            full.resize(n);
+            break;
+        }
+        full.resize(n);
+    }
+    if (StartsWith(full, L"\\\\?\\") || StartsWith(full, L"\\\\.\\")) return full;
+    if (StartsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+    if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') return L"\\\\?\\" + full;
+    return full;
+}
 
 }  // namespace rt

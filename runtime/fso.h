@@ -1,6 +1,8 @@
 // The file-system object of the scripting run time, with the operations that
-// the launcher uses. Paths go to Windows exactly as the caller built them.
-// Failures raise the run time's numbered errors (53, 70, 76, ...).
+// the launcher uses. Paths name what Windows reads them to name (a forward
+// slash as a backslash, a run of separators as one) and may be longer than the
+// classic limit of 260 characters: the object hands them to Windows in their
+// long-path form. Failures raise the run time's numbered errors (53, 70, 76, ...).
 #pragma once
 
 #include <windows.h>
@@ -8,6 +10,7 @@
 #undef DeleteFile
 #undef CopyFile
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,7 +28,19 @@ public:
     virtual void DeleteFile(const std::wstring& path, bool force) = 0;
     // Copies a file; with overwrite, onto a target that may exist.
     virtual void CopyFile(const std::wstring& source, const std::wstring& target, bool overwrite) = 0;
+    // A file's attributes, as the run time's File object has them
+    // (kAttributeReadOnly, ...); raises error 53 when there is no such file.
+    virtual int32_t Attributes(const std::wstring& path) = 0;
+    virtual void SetAttributes(const std::wstring& path, int32_t attributes) = 0;
 };
+
+constexpr int32_t kAttributeReadOnly = 1;
+
+// A path in the form in which Windows takes paths of any length: a full path
+// with every separator a single backslash, behind "\\?\" (a drive path) or
+// "\\?\UNC\" (a share). A path already in that form, a device path
+// ("\\.\...") and the empty text stay as they are.
+std::wstring LongPathForm(const std::wstring& path);
 
 // Creates a file-system object; raises error 429 when it cannot be created.
 std::unique_ptr<FileSystemObject> CreateFileSystemObject();

@@ -1,39 +1,37 @@
 #include "timer.h"
 
-#include <map>
+#include "forms.h"
 
 namespace rt {
-namespace {
-std::map<UINT_PTR, Timer*>& Timers() {
-    static std::map<UINT_PTR, Timer*> timers;
-    return timers;
+
+Timer::Timer(Surface& owner, UINT intervalMs) : owner_(owner), interval_(intervalMs) { owner_.AddTimer(*this); }
+
+Timer::~Timer() {
+    SetEnabled(false);
+    owner_.RemoveTimer(*this);
 }
-}  // namespace
 
 void Timer::SetInterval(UINT ms) {
     interval_ = ms;
-    if (Enabled()) {
-        SetEnabled(false);
-        SetEnabled(true);
-    }
+    if (enabled_) Start();
 }
 
 void Timer::SetEnabled(bool enabled) {
-    if (enabled == Enabled()) return;
-    if (enabled) {
-        if (interval_ == 0) return;
-        id_ = SetTimer(nullptr, 0, interval_, &Timer::Tick);
-        if (id_ != 0) Timers()[id_] = this;
-    } else {
-        KillTimer(nullptr, id_);
-        Timers().erase(id_);
-        id_ = 0;
-    }
+    if (enabled == enabled_) return;
+    enabled_ = enabled;
+    if (enabled) Start();
+    else if (owner_.hwnd()) KillTimer(owner_.hwnd(), Id());
 }
 
-void CALLBACK Timer::Tick(HWND, UINT, UINT_PTR id, DWORD) {
-    auto it = Timers().find(id);
-    if (it != Timers().end() && it->second->OnTimer) it->second->OnTimer();
+void Timer::Start() {
+    if (!owner_.hwnd()) return;
+    // An interval of 0 stops the timer's events, as the run time's timer does.
+    if (interval_ == 0) KillTimer(owner_.hwnd(), Id());
+    else SetTimer(owner_.hwnd(), Id(), interval_, nullptr);
+}
+
+void Timer::Tick() {
+    if (enabled_ && OnTimer) OnTimer();
 }
 
 }  // namespace rt

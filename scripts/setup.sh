@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(wine wine64 xvfb xauth x11-utils cmake ninja-build g++ clang
           g++-mingw-w64-x86-64 g++-mingw-w64-i686 libz-mingw-w64-dev zlib1g-dev
           googletest libgtest-dev libbenchmark-dev p7zip-full libarchive-tools
-          imagemagick icoutils fonts-dejavu-core python3)
+          imagemagick icoutils fonts-dejavu-core python3 locales)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -54,13 +54,22 @@ TEST_F(RunAndWaitTest, ReturnsTheExitCodeOfTheProgramItWaitedFor) {
     for (const auto& c : cases) {
         std::wstring exe = PlaceChild(dir / L"child.exe", c.code);
         EXPECT_EQ(modGen::RunAndWait(exe), c.expected) << c.code;
+        // A program that itself ends with -1 was still started.
+        bool started = false;
+        EXPECT_EQ(modGen::RunAndWait(exe, &started), c.expected) << c.code;
+        EXPECT_TRUE(started) << c.code;
     }
 }
 
 TEST_F(RunAndWaitTest, AProgramThatCannotStartGivesMinusOneAtOnce) {
     const std::wstring cases[] = {dir / L"missing.exe", dir.path(), dir / L"notes.txt"};
     qox::test::WriteFileBytes(dir / L"notes.txt", "not a program");
-    for (const auto& path : cases) EXPECT_EQ(modGen::RunAndWait(path), -1) << path;
+    for (const auto& path : cases) {
+        EXPECT_EQ(modGen::RunAndWait(path), -1) << path;
+        bool started = true;
+        EXPECT_EQ(modGen::RunAndWait(path, &started), -1) << path;
+        EXPECT_FALSE(started) << path;
+    }
 }
 
 TEST_F(RunAndWaitTest, RunsExactlyThePathWithSpacesWithThePathAsItsCommandLine) {

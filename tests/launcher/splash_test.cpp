@@ -6,6 +6,7 @@
 
 #include "events.h"
 #include "frmSplash.h"
+#include "qox_test_support.h"
 
 namespace {
 
@@ -18,6 +19,14 @@ void PutTextOnClipboard(const char* text) {
     GlobalUnlock(mem);
     SetClipboardData(CF_TEXT, mem);
     CloseClipboard();
+}
+
+// A guard of the tests' own: a message loop that does not end by itself is
+// ended when this thread timer fires.
+bool g_guardFired = false;
+void CALLBACK EndLoopAfterGuardTime(HWND, UINT, UINT_PTR, DWORD) {
+    g_guardFired = true;
+    PostQuitMessage(99);
 }
 
 struct StartUpRecord {
@@ -74,7 +83,10 @@ TEST(StartUp, TheSplashWalksItsStatusLineLoadsTheMainWindowOnceAndEnds) {
     EXPECT_EQ(splash.SplashTicks, 20);
 }
 
-TEST(StartUp, TheSplashIsABorderlessCentredPictureOutsideTheTaskbar) {
+TEST(StartUp, TheSplashIsABorderlessPictureOutsideTheTaskbarCentredOnTheScreen) {
+    // A work area smaller than the screen and off its centre, as a taskbar
+    // makes it; the window goes by the whole screen all the same.
+    qox::test::WorkAreaOfThisProcess work({0, 0, GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) - 200});
     frmSplash splash([](frmSplash&) {}, [] {});
     splash.Load();
     splash.Timer1.SetEnabled(false);
@@ -91,11 +103,10 @@ TEST(StartUp, TheSplashIsABorderlessCentredPictureOutsideTheTaskbar) {
     GetClientRect(w, &client);
     EXPECT_EQ(client.right, 450);
     EXPECT_EQ(client.bottom, 320);
-    RECT win, work;
+    RECT win;
     GetWindowRect(w, &win);
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    EXPECT_LE(std::abs((win.left + win.right) - (work.left + work.right)), 1);
-    EXPECT_LE(std::abs((win.top + win.bottom) - (work.top + work.bottom)), 1);
+    EXPECT_LE(std::abs((win.left + win.right) - GetSystemMetrics(SM_CXSCREEN)), 1);
+    EXPECT_LE(std::abs((win.top + win.bottom) - GetSystemMetrics(SM_CYSCREEN)), 1);
 
     ASSERT_NE(splash.GetPicture(), nullptr);
     EXPECT_EQ(splash.GetPicture()->Size().cx, 450);
@@ -122,6 +133,51 @@ TEST(StartUp, TheSplashIsABorderlessCentredPictureOutsideTheTaskbar) {
 
     HICON icon = reinterpret_cast<HICON>(SendMessageW(w, WM_GETICON, ICON_BIG, 0));
     EXPECT_NE(icon, nullptr);
+}
+
+// Closing the splash before the start timer's second tick (Alt+F4, the
+// system's close request, a plain WM_CLOSE) unloads it; its timer dies with
+// the window, so the main window is never loaded, and with no form left the
+// program's message loop ends.
+TEST(StartUp, ClosingTheSplashBeforeItsSecondTickEndsTheProgramAndNothingRuns) {
+    const struct {
+        const char* how;
+        UINT msg;
+        WPARAM wp;
+        LPARAM lp;
+    } cases[] = {
+        {"Alt+F4", WM_SYSKEYDOWN, VK_F4, static_cast<LPARAM>(KF_ALTDOWN) << 16 | 1},
+        {"close command", WM_SYSCOMMAND, SC_CLOSE, 0},
+        {"WM_CLOSE", WM_CLOSE, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        int mainLoads = 0;
+        bool ended = false;
+        frmSplash splash([&](frmSplash&) { ++mainLoads; }, [&] { ended = true; });
+        splash.Load();
+        splash.Show();
+        // Posted before the loop runs, so it comes before any tick.
+        PostMessageW(splash.hwnd(), c.msg, c.wp, c.lp);
+        g_guardFired = false;
+        UINT_PTR guard = SetTimer(nullptr, 0, 2000, &EndLoopAfterGuardTime);
+        int code = rt::RunMessageLoop();
+        EXPECT_FALSE(g_guardFired) << "the message loop went on with no form loaded";
+        EXPECT_EQ(code, 0);
+        EXPECT_FALSE(splash.Loaded());
+        // Nothing ticks afterwards either: half a second more of events.
+        for (int i = 0; i < 50; ++i) {
+            rt::DoEvents();
+            Sleep(10);
+        }
+        KillTimer(nullptr, guard);
+        MSG stray;
+        while (PeekMessageW(&stray, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+        EXPECT_EQ(splash.SplashTicks, 0);
+        EXPECT_EQ(mainLoads, 0);
+        EXPECT_FALSE(ended);
+    }
 }
 
 TEST(StartUp, TheProgramIconHoldsTwelveImages) {

@@ -1,24 +1,13 @@
 // The temporary folder as the launcher asks Windows for it.
 #include <gtest/gtest.h>
 
-#include "frmMain.h"
+#include "main_window_routines.h"
 #include "qox_test_support.h"
 
 namespace {
 
-// The main window without its session road, for its routines alone.
-class MainWindowRoutines : public frmMain {
-public:
-    using frmMain::GetTempFolder;
-    using frmMain::IsUsableTempFolder;
-};
-
-// Never released: releasing the main window cleans up all sessions in the real
-// temporary folder, under the feet of tests that run beside this one.
-MainWindowRoutines& Routines() {
-    static auto* routines = new MainWindowRoutines;
-    return *routines;
-}
+using qox::launcher_test::MainWindowRoutines;
+using qox::launcher_test::Routines;
 
 class TempFolderTest : public ::testing::Test {
 protected:

@@ -18,6 +18,7 @@ class TestMain : public frmMain {
 public:
     using frmMain::LaunchSession1;
     using frmMain::lblPDF1_Click;
+    using frmMain::lblS1_Click;
     using frmMain::lblS2_Click;
 
 protected:

@@ -134,6 +134,27 @@ TEST_F(SessionLinks, EachLinkExtractsAndStartsItsOwnSessionAndLeavesItInPlace) {
 #endif
 }
 
+// A read-only course archive and a read-only copy left by an earlier run: the
+// link replaces the copy, and its own copy is not read-only.
+TEST_F(SessionLinks, AReadOnlyArchiveAndAReadOnlyLeftCopyGiveAWritableCopy) {
+#ifndef QOX_TEST_UNZIP32_UNIX
+    GTEST_SKIP() << "the UnZip library is not part of this build";
+#else
+    AppFolder app;
+    ShipArchives(app);
+    ASSERT_TRUE(SetFileAttributesW((app / L"QOXSESS3.bak").c_str(), FILE_ATTRIBUTE_READONLY));
+    qox::test::WriteFileBytes(Session(3) + L".zip", "an older copy");
+    ASSERT_TRUE(SetFileAttributesW((Session(3) + L".zip").c_str(), FILE_ATTRIBUTE_READONLY));
+    HoldSessionPrograms();
+    SetEnvironmentVariableW(L"QOX_TEST_SESSIONS", L"3");
+    EXPECT_EQ(app.RunChild("SessionLinkChildren.DISABLED_ClickSessionLabelsChild"), 0);
+
+    EXPECT_EQ(qox::test::ReadFileBytes(Session(3) + L".zip"), qox::test::ReadFileBytes(app / L"QOXSESS3.bak"));
+    EXPECT_FALSE(GetFileAttributesW((Session(3) + L".zip").c_str()) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_NE(RunningProgram(3), nullptr);
+#endif
+}
+
 TEST_F(SessionLinks, AMissingArchiveEndsTheProgramWithTheRunTimesMessage) {
     AppFolder app(L"QOXLinks");  // without QOXSESS5.bak; a title that no other test's boxes bear
     qox::test::WriteFileBytes(TempFolder() + L"QOXSESS5.bak", "stale");
@@ -167,6 +188,40 @@ TEST_F(SessionLinks, LaunchSession1TakesTheBareArchiveNameFromTheCurrentFolder) 
     EXPECT_FALSE(PathExists(Session(1) + L".zip"));  // nothing is copied
     EXPECT_NE(RunningProgram(1), nullptr);
 #endif
+}
+
+// The session-1 road in the application's own process: the pointer, the
+// hourglass while the road runs, is the default one again at its end.
+TEST_F(SessionLinks, TheSessionOneRoadEndsWithTheDefaultPointer) {
+#ifndef QOX_TEST_UNZIP32_UNIX
+    GTEST_SKIP() << "the UnZip library is not part of this build";
+#else
+    AppFolder app;
+    ShipArchives(app);
+    const std::wstring seen = app / L"pointer.txt";
+    SetEnvironmentVariableW(L"QOX_TEST_POINTER_RECORD", seen.c_str());
+    EXPECT_EQ(app.RunChild("SessionLinkChildren.DISABLED_SessionOneRoadChild"), 0);
+    SetEnvironmentVariableW(L"QOX_TEST_POINTER_RECORD", nullptr);
+    // Written by the child after the road returned.
+    EXPECT_EQ(qox::test::RecordValue(seen, L"pointer"), L"0");
+    EXPECT_EQ(qox::test::RecordValue(seen, L"cursor"), L"arrow");
+    EXPECT_EQ(qox::test::RecordValue(seen, L"exit"), L"0");
+    EXPECT_FALSE(PathExists(Session(1)));
+    EXPECT_FALSE(PathExists(Session(1) + L".zip"));
+#endif
+}
+
+// Runs the session-1 road and writes down the pointer it leaves.
+TEST(SessionLinkChildren, DISABLED_SessionOneRoadChild) {
+    qox::test::TestMain& w = qox::test::LoadedMainWindow();
+    w.lblS1_Click();
+    const char* record = std::getenv("QOX_TEST_POINTER_RECORD");
+    ASSERT_NE(record, nullptr);
+    std::string text = "pointer=" + std::to_string(rt::Screen::MousePointer()) + "\ncursor=" +
+                       (GetCursor() == LoadCursorW(nullptr, IDC_ARROW) ? "arrow" : "other") +
+                       "\nexit=" + std::to_string(w.ExitCode()) + "\n";
+    std::wstring path(record, record + strlen(record));
+    qox::test::WriteFileBytes(path, text);
 }
 
 // Clicks the session labels whose numbers QOX_TEST_SESSIONS lists.

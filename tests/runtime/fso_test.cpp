@@ -89,6 +89,83 @@ TEST(FileSystemObject, CopyOverwritesOnlyWhenAsked) {
     EXPECT_EQ(qox::test::ReadFileBytes(dir / L"dst"), "new");
 }
 
+// The path form in which the object hands every path to Windows: a full path
+// with single backslashes behind the long-path prefix, so that no limit of
+// 260 characters applies to it.
+TEST(FileSystemObject, PathsGoToWindowsInTheirLongPathForm) {
+    wchar_t cwd[MAX_PATH * 2];
+    std::wstring current(cwd, GetCurrentDirectoryW(MAX_PATH * 2, cwd));
+    std::wstring deep = L"C:\\";
+    for (int i = 0; i < 30; ++i) deep += L"level" + std::to_wstring(i) + L"abcd\\";
+    deep += L"SESSION1";
+    ASSERT_GT(deep.size(), 300u);
+    const struct {
+        std::wstring path, form;
+    } cases[] = {
+        {L"C:\\Temp\\\\SESSION1", L"\\\\?\\C:\\Temp\\SESSION1"},              // the doubled backslash of the roads
+        {L"C:\\Temp\\/SESSION1", L"\\\\?\\C:\\Temp\\SESSION1"},                 // the clean-up's existence test
+        {L"C:\\Temp\\SESSION1.zip", L"\\\\?\\C:\\Temp\\SESSION1.zip"},
+        {L"C:\\Temp\\.\\old\\..\\SESSION1", L"\\\\?\\C:\\Temp\\SESSION1"},
+        {L"c:/Temp/SESSION1", L"\\\\?\\c:\\Temp\\SESSION1"},
+        {deep, L"\\\\?\\" + deep},
+        {L"\\\\server\\share\\Temp\\\\SESSION1", L"\\\\?\\UNC\\server\\share\\Temp\\SESSION1"},
+        {L"//server/share/Temp/SESSION1.zip", L"\\\\?\\UNC\\server\\share\\Temp\\SESSION1.zip"},
+        {L"\\\\?\\C:\\Temp\\SESSION1", L"\\\\?\\C:\\Temp\\SESSION1"},            // already in that form
+        {L"\\\\?\\UNC\\server\\share\\x", L"\\\\?\\UNC\\server\\share\\x"},
+        {L"\\\\.\\pipe\\session", L"\\\\.\\pipe\\session"},                    // a device stays a device
+        {L"SESSION1", L"\\\\?\\" + current + (current.back() == L'\\' ? L"" : L"\\") + L"SESSION1"},
+        {L"", L""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(rt::LongPathForm(c.path), c.form) << std::string(c.path.begin(), c.path.end());
+}
+
+// A session tree deeper than the classic limit, with read-only files at its
+// bottom, is found and removed through the paths the launcher builds.
+TEST(FileSystemObject, ATreeDeeperThanTheClassicLimitIsFoundAndDeleted) {
+    ScratchDir dir;
+    const std::wstring top = dir / L"SESSION1";
+    std::wstring bottom = L"\\\\?\\" + top;
+    ASSERT_TRUE(CreateDirectoryW(bottom.c_str(), nullptr));
+    for (int i = 0; i < 8; ++i) {
+        bottom += L"\\media-folder-of-a-course-session-" + std::to_wstring(i);
+        ASSERT_TRUE(CreateDirectoryW(bottom.c_str(), nullptr));
+    }
+    ASSERT_GT(bottom.size(), static_cast<size_t>(MAX_PATH) + 20);
+    const std::wstring ro = bottom + L"\\movie.swf", plain = bottom + L"\\state.sol";
+    qox::test::WriteFileBytes(ro, "FWS");
+    qox::test::WriteFileBytes(plain, "sol");
+    ASSERT_TRUE(SetFileAttributesW(ro.c_str(), FILE_ATTRIBUTE_READONLY));
+    // The same places as the launcher names them: no prefix, doubled separators.
+    const std::wstring named = dir.path() + L"\\\\" + bottom.substr(4 + dir.path().size() + 1);
+
+    auto fso = rt::CreateFileSystemObject();
+    EXPECT_TRUE(fso->FolderExists(named));
+    EXPECT_TRUE(fso->FileExists(named + L"\\\\movie.swf"));
+    EXPECT_EQ(fso->Attributes(named + L"\\movie.swf") & rt::kAttributeReadOnly, rt::kAttributeReadOnly);
+    fso->DeleteFile(named + L"\\state.sol", true);
+    EXPECT_FALSE(qox::test::PathExists(plain));
+    fso->DeleteFolder(dir.path() + L"\\\\SESSION1", true);
+    EXPECT_FALSE(qox::test::PathExists(top));
+}
+
+TEST(FileSystemObject, AttributesReadAndClearTheReadOnlyMarkOfAFile) {
+    ScratchDir dir;
+    const std::wstring f = dir / L"SESSION1.zip";
+    qox::test::WriteFileBytes(f, "PK");
+    ASSERT_TRUE(SetFileAttributesW(f.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    auto fso = rt::CreateFileSystemObject();
+    int32_t a = fso->Attributes(f);
+    EXPECT_EQ(a & (rt::kAttributeReadOnly | FILE_ATTRIBUTE_HIDDEN), rt::kAttributeReadOnly | FILE_ATTRIBUTE_HIDDEN);
+    fso->SetAttributes(f, a & ~rt::kAttributeReadOnly);
+    // Only the read-only mark went; the file can now be replaced and deleted.
+    EXPECT_EQ(GetFileAttributesW(f.c_str()) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN),
+              static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+    fso->SetAttributes(f, 0);
+    EXPECT_EQ(GetFileAttributesW(f.c_str()) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN), 0u);
+    EXPECT_EQ(ErrorOf([&] { fso->Attributes(dir / L"missing"); }), 53);
+    EXPECT_EQ(ErrorOf([&] { fso->SetAttributes(dir.path(), 0); }), 53);
+}
+
 TEST(FileSystemObject, AMakerThatFailsRaisesCantCreateObject) {
     rt::SetFileSystemObjectMaker([] { return std::unique_ptr<rt::FileSystemObject>(); });
     EXPECT_EQ(ErrorOf([] { rt::CreateFileSystemObject(); }), 429);

@@ -50,6 +50,8 @@ public:
         real_.DeleteFile(path, force);
     }
     void CopyFile(const std::wstring& s, const std::wstring& t, bool o) override { real_.CopyFile(s, t, o); }
+    int32_t Attributes(const std::wstring& path) override { return real_.Attributes(path); }
+    void SetAttributes(const std::wstring& path, int32_t a) override { real_.SetAttributes(path, a); }
 
 private:
     void Note(const wchar_t* op, const std::wstring& path) { calls_.push_back({op, path, rt::Screen::MousePointer()}); }

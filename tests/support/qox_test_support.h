@@ -50,6 +50,19 @@ int32_t WaitExit(HANDLE process, DWORD timeoutMs);
 int32_t RunProcess(const std::wstring& commandLine, DWORD timeoutMs = 60000,
                    const std::wstring& currentDir = L"");
 
+// Sets the work area (the screen less a taskbar) that this process sees, and
+// puts the old one back when it goes.
+class WorkAreaOfThisProcess {
+public:
+    explicit WorkAreaOfThisProcess(RECT area);
+    ~WorkAreaOfThisProcess();
+    WorkAreaOfThisProcess(const WorkAreaOfThisProcess&) = delete;
+    WorkAreaOfThisProcess& operator=(const WorkAreaOfThisProcess&) = delete;
+
+private:
+    RECT old_{};
+};
+
 // What the user-interface driver saw of a message box.
 struct BoxReport {
     bool found = false;

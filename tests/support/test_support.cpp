@@ -104,6 +104,14 @@ int32_t RunProcess(const std::wstring& commandLine, DWORD timeoutMs, const std::
     return code;
 }
 
+WorkAreaOfThisProcess::WorkAreaOfThisProcess(RECT area) {
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &old_, 0);
+    // No change notice; under Wine the setting holds for this process only.
+    SystemParametersInfoW(SPI_SETWORKAREA, 0, &area, 0);
+}
+
+WorkAreaOfThisProcess::~WorkAreaOfThisProcess() { SystemParametersInfoW(SPI_SETWORKAREA, 0, &old_, 0); }
+
 BoxAnswerer::BoxAnswerer(const std::wstring& title, const std::wstring& button, DWORD timeoutMs) {
     static unsigned counter = 0;
     report_ = TempFolder() + L"qox-box-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
