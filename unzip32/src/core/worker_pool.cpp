@@ -40,14 +40,17 @@ void WorkerPool::submit(EntryJob job) {
     jobReady_.notify_one();
 }
 
-void WorkerPool::publish(EntryResult result) noexcept {
+void WorkerPool::publish(EntryResult* results, size_t count) noexcept {
+    if (count == 0) return;
     {
         std::lock_guard lock(mutex_);
-        --pending_;
-        try {
-            results_.push_back(std::move(result));
-        } catch (...) {
-            ++lostResults_;
+        for (size_t i = 0; i < count; ++i) {
+            --pending_;
+            try {
+                results_.push_back(std::move(results[i]));
+            } catch (...) {
+                ++lostResults_;
+            }
         }
     }
     resultReady_.notify_all();
@@ -65,6 +68,7 @@ void WorkerPool::work() {
     std::array<std::unique_ptr<EntryStream>, streamsPerWorker> active;
     std::array<std::optional<EntryJob>, streamsPerWorker> taken;
     std::array<DecryptJob, streamsPerWorker> decrypts;
+    std::array<EntryResult, streamsPerWorker> finished;
 
     for (;;) {
         {
@@ -90,7 +94,7 @@ void WorkerPool::work() {
                 EntryResult failed;
                 failed.index = index;
                 failed.problem = Problem::noMemory;  // the calling thread words the message
-                publish(std::move(failed));
+                publish(&failed, 1);
             }
             taken[place].reset();
             if (active[place]) active[place]->start();
@@ -102,14 +106,16 @@ void WorkerPool::work() {
             if (stream->needsDecrypt()) decrypts[decryptCount++] = stream->decryptJob();
         }
         decryptStreams(decrypts.data(), decryptCount);
+        size_t finishedCount = 0;
         for (auto& stream : active) {
             if (!stream) continue;
             stream->consumeChunk();
             if (stream->finished()) {
-                publish(stream->takeResult());
+                finished[finishedCount++] = stream->takeResult();
                 stream.reset();
             }
         }
+        publish(finished.data(), finishedCount);
     }
 }
 

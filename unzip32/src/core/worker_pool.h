@@ -45,7 +45,7 @@ public:
 
 private:
     void work();
-    void publish(EntryResult result) noexcept;
+    void publish(EntryResult* results, size_t count) noexcept;
 
     static constexpr size_t streamsPerWorker = 4;
     ArchiveSource& source_;
