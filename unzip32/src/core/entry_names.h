@@ -37,9 +37,11 @@ NameProblem makeEntryPath(const std::string& utf8Name, bool spaceToUnderscore, s
 const char* describeNameProblem(NameProblem problem);
 
 // Names as Windows compares them: it upper-cases each UTF-16 unit through its
-// upcase table, so "Étude.bin" and "étude.bin" name one file. This is the portable
-// form of that table, the simple upper-case mapping of the Basic Multilingual
-// Plane; code points beyond it keep their case.
+// upcase table, so "Étude.bin" and "étude.bin" name one file. This is the
+// portable form of that table: the simple upper-case mapping of the Basic
+// Multilingual Plane, where the capital's own small letter is the unit itself
+// (final sigma, dotless i and long s keep their case); code points beyond the
+// plane keep theirs too.
 uint32_t upperCaseUnit(uint32_t codePoint);
 // Upper-cases every code point of valid UTF-8 as above.
 std::string upperCaseName(const std::string& utf8);

@@ -25,7 +25,6 @@ EntryStream::EntryStream(EntryJob job, ArchiveSource& source, FileSystem* files,
     : job_(std::move(job)), source_(source), files_(files), buffers_(buffers) {
     result_.index = job_.index;
     result_.displayName = job_.displayName;
-    result_.path = job_.path;
     nextOffset_ = job_.dataOffset;
     remaining_ = job_.compressedSize;
     crc_ = uint32_t(crc32(0, nullptr, 0));

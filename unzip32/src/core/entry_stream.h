@@ -37,7 +37,6 @@ struct EntryResult {
     Problem problem = Problem::none;
     std::string message;  // set when problem != none, but may be empty when memory ran out
     std::string displayName;
-    std::string path;
 };
 
 // Buffers and inflater reused from one entry to the next, so that thousands

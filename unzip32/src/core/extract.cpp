@@ -270,7 +270,8 @@ void ExtractionRun::list() {
 }
 
 void ExtractionRun::onResult(EntryResult& result) {
-    if (!jobKeys_[result.index].empty()) inFlight_.erase(jobKeys_[result.index]);
+    const std::string key = std::move(jobKeys_[result.index]);  // frees it: keys live only while in flight
+    if (!key.empty()) inFlight_.erase(key);
     if (result.problem != Problem::none) {
         if (result.message.empty())
             result.message = "Out of memory while extracting " + shortName(displayNameOf(index_.entries[result.index])) + ".";
