@@ -13,6 +13,7 @@ for preset in win64 win32 native; do
   cmake --build --preset "$preset" -j "$jobs"
 done
 
+unzip32/tests/check-exports.sh
 ctest --preset native
 unzip32/fuzz/run-short.sh
 scripts/with-wine.sh ctest --preset win64

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The benchmark (not part of CI): builds the native library, makes two archives
-# with 7-Zip and traditional encryption, and extracts each with the library,
-# with 7z x and with bsdtar, on all processors and on two.
+# The benchmark (not part of CI): builds the native library, makes three archives
+# with 7-Zip and traditional encryption (media, many small files, deep folders)
+# and extracts each with the library, with 7z x and with bsdtar, on all
+# processors and on two.
 #   unzip32/bench/run.sh [WORK_FOLDER]   (default build/unzip32-bench)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -47,9 +48,24 @@ for i in range(8000):
 open(os.path.join(root, '.made'), 'w').close()
 PY
 fi
+if [[ ! -f $work/data/.made-deep ]]; then
+    python3 - "$work/data" <<'PY'
+import os, sys
+# Deep: a chain of 1,000 folders with a small file in each.
+folder = os.path.join(sys.argv[1], 'deep')
+for level in range(1000):
+    folder = os.path.join(folder, 'd')
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, 'level.txt'), 'w') as f:
+        f.write('%d\n' % level)
+open(os.path.join(sys.argv[1], '.made-deep'), 'w').close()
+PY
+fi
 make_archive media.zip "$work/data/media"
 make_archive small.zip "$work/data/small"
+make_archive deep.zip "$work/data/deep"
 ls -l "$work"/*.zip | awk '{printf "%s %.1f MB\n", $NF, $5 / 1048576}'
 echo "Processor: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(nproc) available"
-"$work/build/unzip32/unzip32_bench" compare "$work" "$work/media.zip" "$work/small.zip" --password "$password"
-"$work/build/unzip32/unzip32_bench" compare "$work" "$work/media.zip" "$work/small.zip" --password "$password" --cores 2
+archives=("$work/media.zip" "$work/small.zip" "$work/deep.zip")
+"$work/build/unzip32/unzip32_bench" compare "$work" "${archives[@]}" --password "$password"
+"$work/build/unzip32/unzip32_bench" compare "$work" "${archives[@]}" --password "$password" --cores 2

@@ -1,14 +1,21 @@
 // libFuzzer target: archive bytes in, extraction (and a listing) into a
 // scratch folder out. A crash, a hang, or any file appearing beside the
 // extraction folder is a finding.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "bytes.h"
 #include "extract.h"
 #include "posix_files.h"
+#include "zip_format.h"
 
 namespace {
 
@@ -55,7 +62,80 @@ fs::path scratchRoot() {
     return root;
 }
 
+// Where the sizes, offsets and counts of an archive's records lie: the fields
+// that byte-level mutations seldom hit whole.
+struct Field {
+    size_t at;
+    size_t width;
+};
+
+void addZip64Fields(const uint8_t* data, size_t size, size_t extraAt, size_t extraLength, std::vector<Field>& fields) {
+    size_t at = extraAt;
+    const size_t end = std::min(size, extraAt + extraLength);
+    while (end - at >= 4 && at < end) {
+        const uint16_t id = uz::readLe16(data + at);
+        const size_t length = uz::readLe16(data + at + 2);
+        if (id == uz::extra_id::zip64)
+            for (size_t value = 0; value + 8 <= length && at + 4 + value + 8 <= end; value += 8)
+                fields.push_back({at + 4 + value, 8});
+        at += 4 + length;
+    }
+}
+
+std::vector<Field> numericFields(const uint8_t* data, size_t size) {
+    namespace ch = uz::central_header;
+    namespace lh = uz::local_header;
+    namespace er = uz::end_record;
+    namespace z64 = uz::zip64_end_record;
+    std::vector<Field> fields;
+    for (size_t at = 0; at + 4 <= size; ++at) {
+        const uint32_t signature = uz::readLe32(data + at);
+        if (signature == uz::signature::centralHeader && uz::rangeFits(at, ch::fixedSize, size)) {
+            for (size_t field : {ch::compressedSize, ch::size, ch::localHeaderOffset}) fields.push_back({at + field, 4});
+            for (size_t field : {ch::nameLength, ch::extraLength, ch::diskStart}) fields.push_back({at + field, 2});
+            const size_t nameLength = uz::readLe16(data + at + ch::nameLength);
+            addZip64Fields(data, size, at + ch::fixedSize + nameLength, uz::readLe16(data + at + ch::extraLength), fields);
+        } else if (signature == uz::signature::localHeader && uz::rangeFits(at, lh::fixedSize, size)) {
+            for (size_t field : {lh::compressedSize, lh::size}) fields.push_back({at + field, 4});
+            for (size_t field : {lh::nameLength, lh::extraLength}) fields.push_back({at + field, 2});
+        } else if (signature == uz::signature::endRecord && uz::rangeFits(at, er::fixedSize, size)) {
+            for (size_t field : {er::directorySize, er::directoryOffset}) fields.push_back({at + field, 4});
+            for (size_t field : {er::entriesOnDisk, er::totalEntries, er::commentLength}) fields.push_back({at + field, 2});
+        } else if (signature == uz::signature::zip64EndRecord && uz::rangeFits(at, z64::fixedSize, size)) {
+            for (size_t field : {z64::entriesOnDisk, z64::totalEntries, z64::directorySize, z64::directoryOffset})
+                fields.push_back({at + field, 8});
+        } else if (signature == uz::signature::zip64Locator && uz::rangeFits(at, uz::zip64_locator::fixedSize, size)) {
+            fields.push_back({at + uz::zip64_locator::recordOffset, 8});
+        }
+    }
+    return fields;
+}
+
 }  // namespace
+
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
+
+// Half the mutations set one size, offset or count field of a record to a
+// value at a boundary (or next to the one it holds); the rest are libFuzzer's
+// own, which use the dictionary of signatures and boundary values.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed) {
+    std::minstd_rand random(seed);
+    if (random() % 2 == 0) return LLVMFuzzerMutate(data, size, maxSize);
+    const std::vector<Field> fields = numericFields(data, size);
+    if (fields.empty()) return LLVMFuzzerMutate(data, size, maxSize);
+    const Field field = fields[random() % fields.size()];
+    static const uint64_t boundaries[] = {0,          1,          0x7f,       0xff,
+                                          0xffff,     0x7fffffff, 0xfffffffe, 0xffffffff,
+                                          1ull << 32, INT64_MAX,  1ull << 63, UINT64_MAX};
+    uint64_t value = boundaries[random() % std::size(boundaries)];
+    if (random() % 4 == 0) {
+        value = 0;
+        for (size_t i = 0; i < field.width; ++i) value |= uint64_t(data[field.at + i]) << (8 * i);
+        value += uint64_t(int64_t(random() % 33) - 16);
+    }
+    for (size_t i = 0; i < field.width; ++i) data[field.at + i] = uint8_t(value >> (8 * i));
+    return size;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fs::path root = scratchRoot();

@@ -2,7 +2,12 @@
 // reading, hostile archives, passwords, overwriting, listing and testing.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <mutex>
+#include <new>
+#include <set>
+#include <stdexcept>
 
 #include "entry_names.h"
 #include "test_support.h"
@@ -22,6 +27,96 @@ int extractBytes(const std::string& bytes, const fs::path& out, RecordingHost& h
     MemorySource source(bytes);
     auto files = openFolder(out);
     return uz::extractArchive(source, files.get(), host, settings);
+}
+
+// The platform's real folder, watched: it counts the folders asked for, notes
+// when two outputs for one file are open at once and the order of commits, and
+// can make the writes of one file throw.
+class WatchedFolder final : public uz::FileSystem {
+public:
+    explicit WatchedFolder(const fs::path& root) : real_(openFolder(root)) {}
+
+    std::string throwingFile;             // writes to this path call `thrower`
+    std::function<void()> thrower;
+    std::atomic<size_t> folderRequests{0};
+
+    bool overlapped() {
+        std::lock_guard lock(mutex_);
+        return overlapped_;
+    }
+    std::vector<std::string> committed() {
+        std::lock_guard lock(mutex_);
+        return committed_;
+    }
+
+    uz::PathKind probe(const std::string& path) override { return real_->probe(path); }
+    std::string nameKey(const std::string& path) override { return real_->nameKey(path); }
+    uz::IoError makeFolder(const std::string& path) override {
+        ++folderRequests;
+        return real_->makeFolder(path);
+    }
+    uz::IoError setFolderTime(const std::string& path, const uz::EntryTime& time) override {
+        return real_->setFolderTime(path, time);
+    }
+    uz::IoError createFile(const std::string& path, std::unique_ptr<uz::OutputFile>& file) override {
+        std::unique_ptr<uz::OutputFile> inner;
+        uz::IoError error = real_->createFile(path, inner);
+        if (error) return error;
+        const std::string key = real_->nameKey(path);
+        {
+            std::lock_guard lock(mutex_);
+            if (!open_.insert(key).second) overlapped_ = true;
+        }
+        file = std::make_unique<WatchedFile>(*this, std::move(inner), path, key);
+        return {};
+    }
+
+private:
+    class WatchedFile final : public uz::OutputFile {
+    public:
+        WatchedFile(WatchedFolder& folder, std::unique_ptr<uz::OutputFile> inner, std::string path, std::string key)
+            : folder_(folder), inner_(std::move(inner)), path_(std::move(path)), key_(std::move(key)) {}
+        ~WatchedFile() override {
+            inner_.reset();
+            std::lock_guard lock(folder_.mutex_);
+            folder_.open_.erase(key_);
+        }
+        uz::IoError write(const void* data, size_t length) override {
+            if (path_ == folder_.throwingFile) folder_.thrower();
+            return inner_->write(data, length);
+        }
+        uz::IoError commit(const uz::EntryTime& time) override {
+            uz::IoError error = inner_->commit(time);
+            std::lock_guard lock(folder_.mutex_);
+            if (!error) folder_.committed_.push_back(path_);
+            return error;
+        }
+
+    private:
+        WatchedFolder& folder_;
+        std::unique_ptr<uz::OutputFile> inner_;
+        std::string path_, key_;
+    };
+
+    std::unique_ptr<uz::FileSystem> real_;
+    std::mutex mutex_;
+    std::set<std::string> open_;
+    bool overlapped_ = false;
+    std::vector<std::string> committed_;
+};
+
+int extractInto(const std::string& bytes, uz::FileSystem& files, RecordingHost& host,
+                uz::Settings settings = launcherSettings()) {
+    MemorySource source(bytes);
+    return uz::extractArchive(source, &files, host, settings);
+}
+
+// Files only, without the folders.
+std::map<std::string, std::string> filesOf(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    for (auto& [path, content] : readTree(root))
+        if (path.back() != '/') files[path] = content;
+    return files;
 }
 
 // ---------------------------------------------------------------- names
@@ -66,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"nul.txt", NP::reservedName, ""}, NameCase{"dir/Aux", NP::reservedName, ""},
                       NameCase{"com1.tar.gz", NP::reservedName, ""}, NameCase{"LPT9", NP::reservedName, ""},
                       NameCase{"CON .txt", NP::reservedName, ""}, NameCase{"COM\xc2\xb9", NP::reservedName, ""},
-                      NameCase{"conin$", NP::reservedName, ""}, NameCase{"bad\xff" "utf8", NP::badUtf8, ""},
+                      NameCase{"conin$", NP::reservedName, ""}, NameCase{"PRN", NP::reservedName, ""},
+                      NameCase{"CONOUT$", NP::reservedName, ""}, NameCase{"bad\xff" "utf8", NP::badUtf8, ""},
                       NameCase{"\xed\xa0\x80surrogate", NP::badUtf8, ""}));
 
 TEST(EntryNames, RefusesAComponentLongerThanWindowsAllows) {
@@ -87,6 +183,38 @@ TEST(EntryNames, WildcardsMatchWholeNames) {
     EXPECT_TRUE(uz::wildcardMatch("a?c", "abc", true));
     EXPECT_FALSE(uz::wildcardMatch("a?c", "abbc", true));
 }
+
+// Which names the file system takes for one file: its own rule on Windows,
+// the portable upcase table on the POSIX side.
+struct NameKeyCase {
+    const char* label;
+    const char* a;
+    const char* b;
+    bool oneFile;
+};
+
+class NameKeyTest : public ::testing::TestWithParam<NameKeyCase> {};
+
+TEST_P(NameKeyTest, TellsWhetherTwoNamesAreOneFile) {
+    ScratchFolder scratch;
+    auto files = openFolder(scratch.out());
+    EXPECT_EQ(files->nameKey(GetParam().a) == files->nameKey(GetParam().b), GetParam().oneFile)
+        << GetParam().a << " / " << GetParam().b;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NameKeyTest,
+    ::testing::Values(NameKeyCase{"Ascii", "Dir/Read.ME", "dir/read.me", true},
+                      NameKeyCase{"LatinAccents", "Étude ÀÕÜ.bin", "étude àõü.bin", true},
+                      NameKeyCase{"LatinExtended", "ŁÓDŹ", "łódź", true},
+                      NameKeyCase{"Greek", "ΣΟΦΊΑ", "σοφία", true},
+                      NameKeyCase{"Cyrillic", "ЖУРНАЛ", "журнал", true},
+                      NameKeyCase{"Fullwidth", "ＡＢ", "ａｂ", true},
+                      NameKeyCase{"DifferentLetters", "étude", "etude", false},
+                      NameKeyCase{"SharpSIsNotDoubleS", "straße", "STRASSE", false},
+                      NameKeyCase{"LigatureIsNotItsLetters", "ﬁle", "FILE", false},
+                      NameKeyCase{"KelvinSignIsNotK", "\u212a", "k", false}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // ---------------------------------------------------------------- decryption
 
@@ -281,6 +409,16 @@ std::string overlappingArchive() {
     return buildZip({a, b}).bytes;
 }
 
+// A Zip64 entry that declares the largest size there is (2^64 - 1 bytes).
+std::function<void(TestEntry&)> hugeSize(uint16_t method, bool encrypted) {
+    return [=](TestEntry& e) {
+        e.zip64 = true;
+        e.method = method;
+        e.declaredSize = UINT64_MAX;
+        if (encrypted) e.password = "morvekaln";
+    };
+}
+
 std::string namedBad(const std::string& name, bool utf8 = false) {
     return withBad([&](TestEntry& e) { e.name = name, e.utf8 = utf8; });
 }
@@ -349,6 +487,18 @@ std::vector<HostileCase> hostileCases() {
         HostileCase{"MoreOutputThanDeclared", [] { return withBad([](TestEntry& e) { e.declaredSize = 1000; }); },
                     UZ_ERR_DAMAGED_ENTRY, true},
         HostileCase{"HugeDeclaredSize", [] { return withBad([](TestEntry& e) { e.declaredSize = 0xfffffff0u; }); },
+                    UZ_ERR_DAMAGED_ENTRY, true},
+        HostileCase{"Zip64HugeSizeDeflated", [] { return withBad(hugeSize(8, false), false); }, UZ_ERR_DAMAGED_ENTRY, true},
+        HostileCase{"Zip64HugeSizeDeflatedEncrypted", [] { return withBad(hugeSize(8, true), false); },
+                    UZ_ERR_DAMAGED_ENTRY, true},
+        HostileCase{"Zip64HugeSizeStored", [] { return withBad(hugeSize(0, false), false); }, UZ_ERR_DAMAGED_ENTRY, true},
+        HostileCase{"Zip64HugeSizeStoredEncrypted", [] { return withBad(hugeSize(0, true), false); },
+                    UZ_ERR_DAMAGED_ENTRY, true},
+        HostileCase{"Zip64SizeBeyondAnyFile",
+                    [] { return withBad([](TestEntry& e) { e.zip64 = true, e.declaredSize = uint64_t(1) << 63; }, false); },
+                    UZ_ERR_DAMAGED_ENTRY, true},
+        HostileCase{"Zip64SizeAtTheFileLimit",
+                    [] { return withBad([](TestEntry& e) { e.zip64 = true, e.declaredSize = (uint64_t(1) << 63) - 1; }, false); },
                     UZ_ERR_DAMAGED_ENTRY, true},
         HostileCase{"StoredSizesDisagree",
                     [] { return withBad([](TestEntry& e) { e.method = 0, e.declaredSize = 5; }); },
@@ -548,6 +698,193 @@ INSTANTIATE_TEST_SUITE_P(
                       OverwriteCase{"PromptCancelStopsAsking", false, true, OA::cancel, 1, false, UZ_ERR_CANCELLED}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// A damaged entry is written under a temporary name and never renamed, so a
+// file of its name stays as it was, even with overwriting on.
+struct DamageCase {
+    const char* label;
+    std::function<void(TestEntry&)> spoil;
+};
+
+class DamagedEntryTest : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamagedEntryTest, NeverReplacesAnExistingFile) {
+    ScratchFolder scratch;
+    writeFile(scratch.out() / "bad.txt", "mine");
+    TestEntry bad;
+    bad.name = "bad.txt";
+    bad.data = sampleData(600000, 5);
+    GetParam().spoil(bad);
+    RecordingHost host;
+    EXPECT_EQ(extractBytes(buildZip({bad, goodEntry()}).bytes, scratch.out(), host), UZ_ERR_DAMAGED_ENTRY)
+        << host.allText();
+    std::map<std::string, std::string> expected = {{"bad.txt", "mine"}, {"good.txt", "fine"}};
+    EXPECT_EQ(filesOf(scratch.out()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedEntryTest,
+    ::testing::Values(DamageCase{"CrcFails", [](TestEntry& e) { e.crc = 0xdeadbeef; }},
+                      DamageCase{"CrcFailsStored", [](TestEntry& e) { e.method = 0, e.crc = 1; }},
+                      DamageCase{"DataEndsEarly",
+                                 [](TestEntry& e) { std::string full = rawDeflate(e.data); e.payload = full.substr(0, full.size() - 9); }},
+                      DamageCase{"MoreDataThanDeclared", [](TestEntry& e) { e.declaredSize = 400000; }}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// Entries that name one file, for the file system (case differing in any
+// script), are written one after the other in archive order, however many
+// workers run: with overwriting the later one wins, without it the first.
+struct SameFileCase {
+    const char* label;
+    const char* first;
+    const char* second;
+    bool overwrite;
+};
+
+class SameFileTest : public ::testing::TestWithParam<SameFileCase> {};
+
+TEST_P(SameFileTest, ArchiveOrderDecides) {
+    const SameFileCase& c = GetParam();
+    // The entry that must lose is the large one, which a parallel write would finish last.
+    const std::string large = sampleData(3 * 1024 * 1024, 11), small = "the one that counts";
+    TestEntry first, second;
+    first.name = c.first, second.name = c.second;
+    first.utf8 = second.utf8 = true;
+    first.data = c.overwrite ? large : small;
+    second.data = c.overwrite ? small : large;
+    std::vector<TestEntry> entries = {first, second};
+    for (int i = 0; i < 6; ++i) {  // work for the other workers
+        TestEntry other;
+        other.name = "other" + std::to_string(i) + ".bin";
+        other.data = sampleData(200000, unsigned(i));
+        entries.push_back(other);
+    }
+    ScratchFolder scratch;
+    WatchedFolder files(scratch.out());
+    RecordingHost host;
+    uz::Settings settings = launcherSettings();
+    settings.overwrite = c.overwrite;
+    settings.threads = 4;
+    EXPECT_EQ(extractInto(buildZip(entries).bytes, files, host, settings), UZ_OK) << host.allText();
+    EXPECT_FALSE(files.overlapped()) << "two outputs for one file were open at once";
+
+    std::map<std::string, std::string> written = filesOf(scratch.out());
+    for (int i = 0; i < 6; ++i) written.erase("other" + std::to_string(i) + ".bin");
+#ifdef _WIN32
+    const bool oneFile = true;
+#else
+    const bool oneFile = std::string(c.first) == c.second;  // the POSIX file system tells case apart
+#endif
+    if (oneFile) {
+        ASSERT_EQ(written.size(), 1u);
+        EXPECT_TRUE(written.begin()->second == small) << "the " << (c.overwrite ? "first" : "second") << " entry won";
+    } else {
+        EXPECT_TRUE(written[c.first] == first.data);
+        EXPECT_TRUE(written[c.second] == second.data);
+        std::vector<std::string> committed = files.committed();
+        EXPECT_LT(std::find(committed.begin(), committed.end(), c.first) - committed.begin(),
+                  std::find(committed.begin(), committed.end(), c.second) - committed.begin());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SameFileTest,
+    ::testing::Values(SameFileCase{"SameNameOverwritten", "same.bin", "same.bin", true},
+                      SameFileCase{"SameNameKept", "same.bin", "same.bin", false},
+                      SameFileCase{"AsciiCaseOverwritten", "Same.Bin", "sAME.bIN", true},
+                      SameFileCase{"AccentCaseOverwritten", "Étude.bin", "étude.bin", true},
+                      SameFileCase{"AccentCaseKept", "Étude.bin", "étude.bin", false},
+                      SameFileCase{"GreekCaseKept", "ΣΟΦΊΑ.txt", "σοφία.txt", false},
+                      SameFileCase{"CyrillicCaseOverwritten", "ЖУРНАЛ.txt", "журнал.txt", true},
+                      SameFileCase{"FullwidthCaseKept", "ＡＢ.txt", "ａｂ.txt", false},
+                      SameFileCase{"FolderCaseOverwritten", "Übung/notes.txt", "übung/NOTES.txt", true}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// ---------------------------------------------------------------- folders
+
+TEST(Folders, EachFolderIsAskedForOnceHoweverDeepAndHoweverManyEntries) {
+    std::vector<TestEntry> entries;
+    std::string chain;
+    const size_t depth = 80;  // deep, yet within the test's own path limit on Windows
+    for (size_t level = 0; level < depth; ++level) {
+        chain += {char('0' + level % 10), '/'};
+        TestEntry e;
+        e.name = chain + "f.txt";
+        e.data = std::to_string(level);
+        e.method = 0;
+        entries.push_back(e);
+    }
+    // A file stands where a folder must go: every entry below it fails, and the
+    // folder is not asked for again.
+    const size_t blocked = 40;
+    for (size_t i = 0; i < blocked; ++i) {
+        TestEntry e;
+        e.name = "blocked/sub" + std::to_string(i % 4) + "/deeper/x" + std::to_string(i) + ".txt";
+        e.data = "x";
+        entries.push_back(e);
+    }
+    entries.push_back(goodEntry());
+    ScratchFolder scratch;
+    writeFile(scratch.out() / "blocked", "a file");
+    WatchedFolder files(scratch.out());
+    RecordingHost host;
+    EXPECT_EQ(extractInto(buildZip(entries).bytes, files, host), UZ_ERR_WRITE);
+    EXPECT_EQ(files.folderRequests.load(), depth + 1);
+    EXPECT_NE(host.allText().find(std::to_string(blocked) + " of " + std::to_string(entries.size())),
+              std::string::npos) << host.allText();
+    std::map<std::string, std::string> written = filesOf(scratch.out());
+    EXPECT_EQ(written.size(), depth + 2);
+    EXPECT_EQ(written[chain + "f.txt"], std::to_string(depth - 1));
+    EXPECT_EQ(written["blocked"], "a file");
+    EXPECT_EQ(written["good.txt"], "fine");
+}
+
+// ---------------------------------------------------------------- faults on a worker
+
+// An exception in one entry's work (out of memory, a fault in the file seam)
+// fails that entry with result 14; the other entries and the host go on.
+struct SeamFaultCase {
+    const char* label;
+    std::function<void()> thrower;
+    int threads;
+    const char* says;
+};
+
+class SeamFaultTest : public ::testing::TestWithParam<SeamFaultCase> {};
+
+TEST_P(SeamFaultTest, AThrowingWriteFailsOnlyItsEntry) {
+    std::vector<TestEntry> entries;
+    std::map<std::string, std::string> expected;
+    for (int i = 0; i < 12; ++i) {
+        TestEntry e;
+        e.name = i == 5 ? "boom.bin" : "f" + std::to_string(i) + ".bin";
+        e.data = sampleData(size_t(i) * 40000 + 100, unsigned(i));
+        e.password = i % 2 ? "morvekaln" : "";
+        entries.push_back(e);
+        if (i != 5) expected[e.name] = e.data;
+    }
+    ScratchFolder scratch;
+    WatchedFolder files(scratch.out());
+    files.throwingFile = "boom.bin";
+    files.thrower = GetParam().thrower;
+    RecordingHost host;
+    host.passwordAnswers = {"morvekaln"};
+    uz::Settings settings = launcherSettings();
+    settings.threads = GetParam().threads;
+    EXPECT_EQ(extractInto(buildZip(entries).bytes, files, host, settings), UZ_ERR_NO_MEMORY);
+    EXPECT_NE(host.allText().find(std::string(GetParam().says) + " boom.bin"), std::string::npos) << host.allText();
+    EXPECT_TRUE(filesOf(scratch.out()) == expected) << "only boom.bin is missing, and nothing temporary is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SeamFaultTest,
+    ::testing::Values(
+        SeamFaultCase{"OutOfMemoryOnAWorker", [] { throw std::bad_alloc(); }, 4, "Out of memory while extracting"},
+        SeamFaultCase{"FaultOnAWorker", [] { throw std::runtime_error("seam"); }, 4,
+                      "An internal fault stopped the extraction of"},
+        SeamFaultCase{"OutOfMemoryOnTheCallingThread", [] { throw std::bad_alloc(); }, 0,
+                      "Out of memory while extracting"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 // ---------------------------------------------------------------- modes
 
 TEST(Modes, ListingGivesOneLinePerEntryAndWritesNothing) {
@@ -573,6 +910,35 @@ TEST(Modes, ListingGivesOneLinePerEntryAndWritesNothing) {
     EXPECT_EQ(host.confirmed.size(), 2u);
     EXPECT_TRUE(host.passwordPrompts.empty());
     EXPECT_TRUE(readTree(scratch.out()).empty());
+}
+
+TEST(Modes, TheListingRatioStaysInItsColumnWhateverTheSizes) {
+    struct RatioCase {
+        const char* name;
+        uint64_t size;
+        size_t stored;  // bytes of data in the archive
+        int ratio;
+    };
+    const RatioCase cases[] = {{"saved90.bin", 1000, 100, 90},      {"grew.bin", 100, 300, -200},
+                               {"grew-far.bin", 100, 5000, -999},   {"one-byte.bin", 1, 22'000'000, -999},
+                               {"empty.bin", 0, 10, 0},             {"huge.bin", UINT64_MAX, 10, 100}};
+    std::vector<TestEntry> entries;
+    for (const RatioCase& c : cases) {
+        TestEntry e;
+        e.name = c.name;
+        e.method = 0;
+        e.zip64 = true;
+        e.payload = std::string(c.stored, 'x');
+        e.declaredSize = c.size;
+        entries.push_back(e);
+    }
+    ScratchFolder scratch;
+    RecordingHost host;
+    uz::Settings settings = launcherSettings();
+    settings.listOnly = true;
+    EXPECT_EQ(extractBytes(buildZip(entries).bytes, scratch.out(), host, settings), UZ_OK) << host.allText();
+    ASSERT_EQ(host.listing.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(host.listing[i].ratioPercent, cases[i].ratio) << cases[i].name;
 }
 
 TEST(Modes, TestingChecksEveryEntryAndWritesNothing) {

@@ -238,6 +238,29 @@ TEST_F(Unzip32Dll, RefusesAHostileNameAndExtractsTheRest) {
     EXPECT_EQ(readFile(scratch.out() / "good.txt"), "fine");
 }
 
+TEST_F(Unzip32Dll, RefusesToExtractWithoutAFolder) {
+    // No folder would mean the current one: make that a scratch folder and see that it stays empty.
+    ScratchFolder scratch;
+    wchar_t previous[MAX_PATH] = {};
+    ASSERT_NE(GetCurrentDirectoryW(MAX_PATH, previous), 0u);
+    ASSERT_TRUE(SetCurrentDirectoryW(scratch.out().wstring().c_str()));
+    std::string archive = fixture("plain.zip"), empty;
+    options_.ArchivePath = archive.data();
+    EntryNameList include{}, exclude{};
+    for (char* folder : {static_cast<char*>(nullptr), empty.data()}) {
+        recorder.printed.clear();
+        options_.ExtractFolder = folder;
+        EXPECT_EQ(unzip_(0, include, 0, exclude, &options_, &callbacks_), UZ_ERR_BAD_CALL);
+        EXPECT_NE(recorder.text().find("without an extraction folder"), std::string::npos) << recorder.text();
+    }
+    // Listing writes nothing, so it needs no folder.
+    options_.ExtractList = 1;
+    EXPECT_EQ(unzip_(0, include, 0, exclude, &options_, &callbacks_), UZ_OK) << recorder.text();
+    EXPECT_FALSE(recorder.listing.empty());
+    SetCurrentDirectoryW(previous);
+    EXPECT_TRUE(readTree(scratch.out()).empty());
+}
+
 TEST_F(Unzip32Dll, RefusesACallWithoutOptions) {
     EntryNameList include{}, exclude{};
     EXPECT_EQ(unzip_(0, include, 0, exclude, nullptr, &callbacks_), UZ_ERR_BAD_CALL);

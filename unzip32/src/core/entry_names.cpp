@@ -1,6 +1,8 @@
 #include "entry_names.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 namespace uz {
@@ -42,6 +44,16 @@ void appendUtf8(std::string& out, uint32_t cp) {
         out += char(0x80 | (cp & 0x3f));
     }
 }
+
+struct UpperRun {
+    uint16_t first, last;
+    uint8_t stride;
+    int32_t offset;  // every stride-th unit from first to last maps to itself + offset
+};
+
+constexpr UpperRun upperRuns[] = {
+#include "upper_case_table.inc"
+};
 
 // Windows limits one component to 255 UTF-16 units.
 size_t utf16Length(const std::string& utf8) {
@@ -190,6 +202,36 @@ const char* describeNameProblem(NameProblem problem) {
     case NameProblem::tooLong: return "one of its parts is longer than Windows allows";
     }
     return "it is not allowed";
+}
+
+uint32_t upperCaseUnit(uint32_t codePoint) {
+    if (codePoint > 0xffff) return codePoint;
+    auto after = std::upper_bound(std::begin(upperRuns), std::end(upperRuns), codePoint,
+                                  [](uint32_t cp, const UpperRun& run) { return cp < run.first; });
+    if (after == std::begin(upperRuns)) return codePoint;
+    const UpperRun& run = *std::prev(after);
+    if (codePoint > run.last || (codePoint - run.first) % run.stride != 0) return codePoint;
+    return uint32_t(int32_t(codePoint) + run.offset);
+}
+
+std::string upperCaseName(const std::string& utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    size_t i = 0;
+    while (i < utf8.size()) {
+        const unsigned char lead = uint8_t(utf8[i]);
+        const size_t length = lead < 0x80 ? 1 : lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : 2;
+        if (length == 4 || i + length > utf8.size()) {  // beyond the plane: as it is
+            out.append(utf8, i, length);
+            i += length;
+            continue;
+        }
+        uint32_t cp = length == 1 ? lead : lead & (length == 2 ? 0x1f : 0x0f);
+        for (size_t k = 1; k < length; ++k) cp = (cp << 6) | (uint8_t(utf8[i + k]) & 0x3f);
+        appendUtf8(out, upperCaseUnit(cp));
+        i += length;
+    }
+    return out;
 }
 
 bool wildcardMatch(const std::string& pattern, const std::string& name, bool caseSensitive) {

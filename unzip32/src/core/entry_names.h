@@ -3,6 +3,7 @@
 // write somewhere other than the archive says).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace uz {
@@ -34,6 +35,16 @@ NameProblem makeEntryPath(const std::string& utf8Name, bool spaceToUnderscore, s
 
 // Words for a message, e.g. "it steps out of the extraction folder".
 const char* describeNameProblem(NameProblem problem);
+
+// Names as Windows compares them: it upper-cases each UTF-16 unit through its
+// upcase table, so "Étude.bin" and "étude.bin" name one file. This is the
+// portable form of that table: the simple upper-case mapping of the Basic
+// Multilingual Plane, where the capital's own small letter is the unit itself
+// (final sigma, dotless i and long s keep their case); code points beyond the
+// plane keep theirs too.
+uint32_t upperCaseUnit(uint32_t codePoint);
+// Upper-cases every code point of valid UTF-8 as above.
+std::string upperCaseName(const std::string& utf8);
 
 // Matches '*' and '?' wildcards, as the include and exclude lists use them.
 bool wildcardMatch(const std::string& pattern, const std::string& name, bool caseSensitive);

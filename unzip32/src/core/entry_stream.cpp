@@ -1,6 +1,7 @@
 #include "entry_stream.h"
 
 #include <algorithm>
+#include <new>
 
 #include "zip_format.h"
 
@@ -24,7 +25,6 @@ EntryStream::EntryStream(EntryJob job, ArchiveSource& source, FileSystem* files,
     : job_(std::move(job)), source_(source), files_(files), buffers_(buffers) {
     result_.index = job_.index;
     result_.displayName = job_.displayName;
-    result_.path = job_.path;
     nextOffset_ = job_.dataOffset;
     remaining_ = job_.compressedSize;
     crc_ = uint32_t(crc32(0, nullptr, 0));
@@ -32,7 +32,29 @@ EntryStream::EntryStream(EntryJob job, ArchiveSource& source, FileSystem* files,
 
 EntryStream::~EntryStream() = default;
 
-void EntryStream::fail(Problem problem, std::string message) {
+template <typename Step>
+void EntryStream::guard(Step step) noexcept {
+    try {
+        step();
+    } catch (const std::bad_alloc&) {
+        fault(true);
+    } catch (...) {
+        fault(false);
+    }
+}
+
+void EntryStream::fault(bool outOfMemory) noexcept {
+    std::string message;
+    try {
+        message = outOfMemory ? "Out of memory while extracting " + shortName(job_.displayName) + "."
+                              : "An internal fault stopped the extraction of " + shortName(job_.displayName) + ".";
+    } catch (...) {
+        message.clear();  // the calling thread words it
+    }
+    fail(Problem::noMemory, std::move(message));
+}
+
+void EntryStream::fail(Problem problem, std::string message) noexcept {
     if (finished_) return;
     finished_ = true;
     result_.problem = problem;
@@ -52,6 +74,18 @@ void EntryStream::damaged(const char* why) {
 }
 
 void EntryStream::start() {
+    guard([this] { startStep(); });
+}
+
+void EntryStream::readChunk() {
+    guard([this] { readStep(); });
+}
+
+void EntryStream::consumeChunk() {
+    guard([this] { consumeStep(); });
+}
+
+void EntryStream::startStep() {
     if (job_.method == method::deflated) {
         z_stream& z = buffers_.inflater;
         int status = buffers_.inflaterReady ? inflateReset(&z) : inflateInit2(&z, -MAX_WBITS);
@@ -77,7 +111,7 @@ void EntryStream::start() {
     }
 }
 
-void EntryStream::readChunk() {
+void EntryStream::readStep() {
     chunkLength_ = 0;
     if (finished_) return;
     chunkLength_ = size_t(std::min<uint64_t>(remaining_, StreamBuffers::inputSize));
@@ -109,7 +143,7 @@ bool EntryStream::emit(const uint8_t* data, size_t length) {
     return true;
 }
 
-void EntryStream::consumeChunk() {
+void EntryStream::consumeStep() {
     if (finished_) return;
     if (job_.method == method::deflated)
         consumeDeflated();
@@ -129,14 +163,16 @@ void EntryStream::consumeDeflated() {
     z.avail_in = uInt(chunkLength_);
     while (!inflateEnded_) {
         // Room for one byte past the declared size, so that more output is seen
-        // and refused before any of it is written.
-        uint64_t allowed = job_.size - produced_ - outputFill_ + 1;
-        size_t room = size_t(std::min<uint64_t>(StreamBuffers::outputSize - outputFill_, allowed));
+        // and refused before any of it is written. produced_ + outputFill_ never
+        // exceeds the size, so nothing here wraps, whatever size is declared.
+        const size_t space = StreamBuffers::outputSize - outputFill_;
+        const uint64_t left = job_.size - produced_ - outputFill_;
+        const size_t room = left < space ? size_t(left) + 1 : space;
         z.next_out = out + outputFill_;
         z.avail_out = uInt(room);
         int status = inflate(&z, Z_NO_FLUSH);
         outputFill_ += room - z.avail_out;
-        if (produced_ + outputFill_ > job_.size) return damaged("it holds more data than its declared size");
+        if (outputFill_ > job_.size - produced_) return damaged("it holds more data than its declared size");
         if (status == Z_STREAM_END) {
             inflateEnded_ = true;
         } else if (status == Z_DATA_ERROR || status == Z_NEED_DICT) {

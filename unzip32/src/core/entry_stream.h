@@ -35,9 +35,8 @@ struct EntryJob {
 struct EntryResult {
     size_t index = 0;
     Problem problem = Problem::none;
-    std::string message;  // set when problem != none
+    std::string message;  // set when problem != none, but may be empty when memory ran out
     std::string displayName;
-    std::string path;
 };
 
 // Buffers and inflater reused from one entry to the next, so that thousands
@@ -76,7 +75,15 @@ public:
     EntryResult takeResult();
 
 private:
-    void fail(Problem problem, std::string message);
+    // Runs one step; any exception in it (out of memory, a fault in the file
+    // seam) becomes this entry's failure, so none leaves a worker thread.
+    template <typename Step>
+    void guard(Step step) noexcept;
+    void fault(bool outOfMemory) noexcept;
+    void fail(Problem problem, std::string message) noexcept;
+    void startStep();
+    void readStep();
+    void consumeStep();
     bool emit(const uint8_t* data, size_t length);
     void consumeStored();
     void consumeDeflated();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "entry_names.h"
@@ -95,13 +96,6 @@ private:
     size_t hidden_ = 0;
 };
 
-std::string foldCase(const std::string& path) {
-    std::string folded = path;
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return folded;
-}
-
 std::string parentOf(const std::string& path) {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
@@ -115,6 +109,14 @@ std::string lastComponent(const std::string& path) {
 std::string displayNameOf(const Entry& entry) {
     if (entry.utf8Name() && isValidUtf8(entry.rawName)) return entry.rawName;
     return cp437ToUtf8(entry.rawName);
+}
+
+// Space saved by compression, in percent, kept to a listing's column whatever
+// the sizes claim.
+int ratioPercent(uint64_t size, uint64_t compressedSize) {
+    if (size == 0) return 0;
+    const double saved = (double(size) - double(compressedSize)) * 100.0 / double(size);
+    return int(std::clamp(saved, -999.0, 100.0));
 }
 
 unsigned workerCount(const Settings& settings, size_t entries) {
@@ -135,10 +137,11 @@ private:
     bool selected(const std::string& name) const;
     void list();
     void handleEntry(size_t i, WorkerPool& pool);
-    void handleFolder(size_t i, const std::string& path);
+    void handleFolder(size_t i, const std::string& path, WorkerPool& pool);
     Problem obtainPassword(const Entry& entry, const std::string& name, std::string& password);
-    bool ensureFolder(const std::string& path, size_t i, const std::string& name);
+    bool ensureFolder(const std::string& path, size_t i, const std::string& name, WorkerPool& pool);
     void waitIfBusy(const std::string& path, WorkerPool& pool);
+    void waitForAll(WorkerPool& pool);
     void onResult(EntryResult& result);
     void entryProblem(size_t i, Problem kind, const std::string& message) {
         report_.problem((long long)i, kind, message);
@@ -158,8 +161,12 @@ private:
     bool stopAskingPassword_ = false;
     bool overwriteCancelled_ = false;
 
-    std::unordered_set<std::string> inFlight_;      // folded paths of files being written
-    std::unordered_set<std::string> knownFolders_;  // folders that exist already
+    // Name keys (FileSystem::nameKey) of files being written, and each job's key by entry.
+    std::unordered_set<std::string> inFlight_;
+    std::vector<std::string> jobKeys_;
+    // Folders made or found in this call, and those that could not be made.
+    std::unordered_set<std::string> knownFolders_;
+    std::unordered_map<std::string, IoError> failedFolders_;
     std::vector<std::pair<std::string, EntryTime>> folderTimes_;
 };
 
@@ -211,12 +218,16 @@ int ExtractionRun::run() {
     }
 
     {
+        jobKeys_.resize(index_.entries.size());
         WorkerPool pool(source_, files_, workerCount(settings_, index_.entries.size()));
         for (size_t i = 0; i < index_.entries.size(); ++i) {
             pool.collect(false, [&](EntryResult& result) { onResult(result); });
             handleEntry(i, pool);
         }
-        pool.collect(true, [&](EntryResult& result) { onResult(result); });
+        waitForAll(pool);
+        if (size_t lost = pool.lostResults())
+            report_.problem(-1, Problem::noMemory,
+                            "Out of memory: " + std::to_string(lost) + " entries could not be finished.", false);
     }
     // Writing files changed the folders' times; they take their own now.
     for (auto it = folderTimes_.rbegin(); it != folderTimes_.rend(); ++it) files_->setFolderTime(it->first, it->second);
@@ -243,8 +254,7 @@ void ExtractionRun::list() {
         line.size = entry.size;
         line.compressedSize = entry.compressedSize;
         if (entry.encrypted() && line.compressedSize >= encryptionHeaderSize) line.compressedSize -= encryptionHeaderSize;
-        if (entry.size > 0)
-            line.ratioPercent = int((double(entry.size) - double(line.compressedSize)) * 100.0 / double(entry.size));
+        line.ratioPercent = ratioPercent(entry.size, line.compressedSize);
         line.year = 1980 + (entry.time.dosDate >> 9);
         line.month = (entry.time.dosDate >> 5) & 0x0f;
         line.day = entry.time.dosDate & 0x1f;
@@ -260,8 +270,11 @@ void ExtractionRun::list() {
 }
 
 void ExtractionRun::onResult(EntryResult& result) {
-    inFlight_.erase(foldCase(result.path));
+    const std::string key = std::move(jobKeys_[result.index]);  // frees it: keys live only while in flight
+    if (!key.empty()) inFlight_.erase(key);
     if (result.problem != Problem::none) {
+        if (result.message.empty())
+            result.message = "Out of memory while extracting " + shortName(displayNameOf(index_.entries[result.index])) + ".";
         entryProblem(result.index, result.problem, result.message);
         return;
     }
@@ -269,27 +282,53 @@ void ExtractionRun::onResult(EntryResult& result) {
     report_.note((settings_.testOnly ? "  OK: " : "  extracted: ") + shortName(result.displayName));
 }
 
+void ExtractionRun::waitForAll(WorkerPool& pool) {
+    pool.collect(true, [&](EntryResult& result) { onResult(result); });
+}
+
 // Two entries for one file (or a file and a folder of one name) must not be
 // written at once; the later one waits until every earlier one is done.
 void ExtractionRun::waitIfBusy(const std::string& path, WorkerPool& pool) {
-    if (inFlight_.empty()) return;
-    std::string folded = foldCase(path);
-    bool busy = inFlight_.count(folded) > 0;
-    for (size_t slash = folded.find('/'); !busy && slash != std::string::npos; slash = folded.find('/', slash + 1))
-        busy = inFlight_.count(folded.substr(0, slash)) > 0;
-    if (busy) pool.collect(true, [&](EntryResult& result) { onResult(result); });
+    if (!inFlight_.empty() && inFlight_.count(files_->nameKey(path))) waitForAll(pool);
 }
 
-bool ExtractionRun::ensureFolder(const std::string& path, size_t i, const std::string& name) {
+// Makes the folder and its missing parents. Folders made or found in this
+// call are remembered, and so are failures, so each folder costs one system
+// call however deep it lies and however many entries it holds.
+bool ExtractionRun::ensureFolder(const std::string& path, size_t i, const std::string& name, WorkerPool& pool) {
     if (path.empty() || knownFolders_.count(path)) return true;
-    IoError error = files_->makeFolders(path);
-    if (error) {
-        Problem kind = error.kind == IoError::diskFull ? Problem::diskFull : Problem::writeFailed;
-        entryProblem(i, kind, "Cannot create the folder for " + shortName(name) + ": " + error.detail);
-        return false;
+    std::vector<size_t> missing;  // lengths of the path's unknown prefixes, deepest first
+    std::optional<IoError> failure;
+    for (size_t length = path.size(); length > 0;) {
+        const std::string folder = path.substr(0, length);
+        if (knownFolders_.count(folder)) break;
+        auto failed = failedFolders_.find(folder);
+        if (failed != failedFolders_.end()) {
+            failure = failed->second;
+            break;
+        }
+        missing.push_back(length);
+        const size_t slash = path.rfind('/', length - 1);
+        length = slash == std::string::npos ? 0 : slash;
     }
-    for (std::string p = path; !p.empty(); p = parentOf(p)) knownFolders_.insert(p);
-    return true;
+    while (!failure && !missing.empty()) {
+        const std::string folder = path.substr(0, missing.back());
+        // A file of that name still being written comes first.
+        waitIfBusy(folder, pool);
+        IoError error = files_->makeFolder(folder);
+        if (error) {
+            failure = std::move(error);  // this folder and those below it stay in `missing`
+            break;
+        }
+        knownFolders_.insert(folder);
+        missing.pop_back();
+    }
+    if (!failure) return true;
+    // Everything below a folder that could not be made fails the same way.
+    for (size_t length : missing) failedFolders_.emplace(path.substr(0, length), *failure);
+    Problem kind = failure->kind == IoError::diskFull ? Problem::diskFull : Problem::writeFailed;
+    entryProblem(i, kind, "Cannot create the folder for " + shortName(name) + ": " + failure->detail);
+    return false;
 }
 
 Problem ExtractionRun::obtainPassword(const Entry& entry, const std::string& name, std::string& password) {
@@ -331,12 +370,12 @@ Problem ExtractionRun::obtainPassword(const Entry& entry, const std::string& nam
     return password_ ? Problem::badPassword : Problem::noPassword;
 }
 
-void ExtractionRun::handleFolder(size_t i, const std::string& path) {
+void ExtractionRun::handleFolder(size_t i, const std::string& path, WorkerPool& pool) {
     if (settings_.testOnly || !settings_.honorDirectories) {
         ++done_;
         return;
     }
-    if (!ensureFolder(path, i, displayNameOf(index_.entries[i]))) return;
+    if (!ensureFolder(path, i, displayNameOf(index_.entries[i]), pool)) return;
     if (files_->probe(path) != PathKind::folder) {
         entryProblem(i, Problem::writeFailed, "Cannot create the folder " + shortName(path) + ": a file has its name.");
         return;
@@ -373,10 +412,7 @@ void ExtractionRun::handleEntry(size_t i, WorkerPool& pool) {
             return entryProblem(i, Problem::unsafeName,
                                 "Refused the name " + shown + ": " + describeNameProblem(nameProblem) + ".");
     }
-    if (entry.isFolder()) {
-        waitIfBusy(path, pool);
-        return handleFolder(i, path);
-    }
+    if (entry.isFolder()) return handleFolder(i, path, pool);
 
     if ((entry.flags & entry_flag::strongEncryption) || entry.method == method::aesEncrypted)
         return entryProblem(i, Problem::unsupported,
@@ -385,6 +421,10 @@ void ExtractionRun::handleEntry(size_t i, WorkerPool& pool) {
         return entryProblem(i, Problem::unsupported,
                             "Cannot extract " + shown + ": its compression method " + methodName(entry.method) + " (" +
                                 std::to_string(entry.method) + ") is not supported.");
+    // No file system holds more than this; larger sizes only come from damage or malice.
+    if (entry.size > uint64_t(std::numeric_limits<int64_t>::max()))
+        return entryProblem(i, Problem::damagedEntry,
+                            "Damaged entry " + shown + ": its declared size is larger than any file can be.");
     const uint64_t header = entry.encrypted() ? encryptionHeaderSize : 0;
     if (entry.compressedSize < header ||
         (entry.method == method::stored && entry.compressedSize - header != entry.size))
@@ -393,7 +433,7 @@ void ExtractionRun::handleEntry(size_t i, WorkerPool& pool) {
     if (!settings_.testOnly) {
         if (!settings_.honorDirectories) path = lastComponent(path);
         waitIfBusy(path, pool);
-        if (!ensureFolder(parentOf(path), i, name)) return;
+        if (!ensureFolder(parentOf(path), i, name, pool)) return;
         switch (files_->probe(path)) {
         case PathKind::missing: break;
         case PathKind::file: {
@@ -436,7 +476,10 @@ void ExtractionRun::handleEntry(size_t i, WorkerPool& pool) {
     job.size = entry.size;
     job.crc = entry.crc;
     job.time = entry.time;
-    if (!path.empty()) inFlight_.insert(foldCase(path));
+    if (!path.empty()) {
+        jobKeys_[i] = files_->nameKey(path);
+        inFlight_.insert(jobKeys_[i]);
+    }
     pool.submit(std::move(job));
 }
 

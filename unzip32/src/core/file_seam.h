@@ -55,8 +55,13 @@ class FileSystem {
 public:
     virtual ~FileSystem() = default;
     virtual PathKind probe(const std::string& path) = 0;
-    // Creates the folder and any missing parents; "" is the extraction folder itself.
-    virtual IoError makeFolders(const std::string& path) = 0;
+    // Two paths with one key name one file. Windows compares names without
+    // regard to case over all of Unicode; the POSIX side keys names the same
+    // way, so that both sides order the same entries.
+    virtual std::string nameKey(const std::string& path) = 0;
+    // Creates one folder whose parent exists. A folder already there is fine;
+    // a file or a link in its place is an error.
+    virtual IoError makeFolder(const std::string& path) = 0;
     // Called from worker threads; the parent folder already exists.
     virtual IoError createFile(const std::string& path, std::unique_ptr<OutputFile>& file) = 0;
     virtual IoError setFolderTime(const std::string& path, const EntryTime& time) = 0;

@@ -39,8 +39,13 @@ public:
         }
     }
 
+    // Results that could not be handed back (no memory even for that); their
+    // entries count as failed.
+    size_t lostResults();
+
 private:
     void work();
+    void publish(EntryResult* results, size_t count) noexcept;
 
     static constexpr size_t streamsPerWorker = 4;
     ArchiveSource& source_;
@@ -50,6 +55,7 @@ private:
     std::deque<EntryJob> jobs_;
     std::deque<EntryResult> results_;
     size_t pending_ = 0;  // submitted and not yet in results_
+    size_t lostResults_ = 0;
     bool closing_ = false;
     std::vector<std::thread> threads_;
     StreamBuffers inlineBuffers_;

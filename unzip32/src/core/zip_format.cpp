@@ -262,7 +262,8 @@ IndexResult readArchiveIndex(ArchiveSource& source, ArchiveIndex& index) {
 
     index.directoryOffset = end.directoryOffset;
     index.entries.clear();
-    index.entries.reserve(size_t(end.totalEntries));
+    // A count beyond what size_t holds (a 32-bit library, a huge directory) must not wrap.
+    index.entries.reserve(size_t(std::min<uint64_t>(end.totalEntries, index.entries.max_size())));
     RangeReader reader(source, end.directoryOffset, end.directoryOffset + end.directorySize);
     for (uint64_t i = 0; i < end.totalEntries; ++i) {
         Entry entry;

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "entry_names.h"
+
 namespace uz {
 namespace {
 
@@ -132,23 +134,16 @@ public:
         return PathKind::other;
     }
 
-    IoError makeFolders(const std::string& path) override {
-        // Step by step, refusing links: a link planted in the folder must not
-        // carry later entries elsewhere.
-        size_t at = 0;
-        while (at <= path.size() && !path.empty()) {
-            size_t slash = path.find('/', at);
-            std::string prefix = path.substr(0, slash);
-            std::string whole = full(prefix);
-            struct stat st;
-            if (::lstat(whole.c_str(), &st) == 0) {
-                if (!S_ISDIR(st.st_mode)) return IoError::fail("a file or link named " + prefix + " is in the way");
-            } else if (::mkdir(whole.c_str(), 0777) != 0 && errno != EEXIST) {
-                return ioError(errno);
-            }
-            if (slash == std::string::npos) break;
-            at = slash + 1;
-        }
+    std::string nameKey(const std::string& path) override { return upperCaseName(path); }
+
+    IoError makeFolder(const std::string& path) override {
+        const std::string whole = full(path);
+        if (::mkdir(whole.c_str(), 0777) == 0) return {};
+        if (errno != EEXIST) return ioError(errno);
+        // A link planted in the folder must not carry later entries elsewhere.
+        struct stat st;
+        if (::lstat(whole.c_str(), &st) != 0) return ioError(errno);
+        if (!S_ISDIR(st.st_mode)) return IoError::fail("a file or link named " + path + " is in the way");
         return {};
     }
 

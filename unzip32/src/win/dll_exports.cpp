@@ -111,6 +111,10 @@ int32_t singleEntryUnzip(int32_t includeCount, char** includeNames, int32_t excl
     settings.include = namesOf(includeCount, includeNames);
     settings.exclude = namesOf(excludeCount, excludeNames);
     settings.archiveName = ansiToUtf8(options->ArchivePath);
+    // No folder would mean the current one, which nobody chose: a bad call, as for the launcher.
+    if (!settings.listOnly && !settings.testOnly && folder.empty())
+        return reportFailure(host, settings, Problem::badCall,
+                             "The UnZip library was called without an extraction folder; nothing was extracted.");
 
     std::string error;
     std::unique_ptr<ArchiveSource> source = openWindowsArchive(widen(options->ArchivePath, CP_ACP), error);
@@ -119,7 +123,7 @@ int32_t singleEntryUnzip(int32_t includeCount, char** includeNames, int32_t excl
                              "Cannot open the archive " + settings.archiveName + ": " + error);
     std::unique_ptr<FileSystem> files;
     if (!settings.listOnly && !settings.testOnly) {
-        files = openWindowsFolder(widen(folder.empty() ? "." : folder, CP_ACP), error);
+        files = openWindowsFolder(widen(folder, CP_ACP), error);
         if (!files)
             return reportFailure(host, settings, Problem::writeFailed,
                                  "Cannot use the extraction folder " + ansiToUtf8(folder) + ": " + error);

@@ -117,23 +117,27 @@ public:
         return PathKind::file;
     }
 
-    IoError makeFolders(const std::string& path) override {
-        size_t at = 0;
-        while (!path.empty()) {
-            size_t slash = path.find('/', at);
-            std::string prefix = path.substr(0, slash);
-            std::wstring whole = full(prefix);
-            DWORD attributes = GetFileAttributesW(whole.c_str());
-            if (attributes == INVALID_FILE_ATTRIBUTES) {
-                if (!CreateDirectoryW(whole.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-                    return lastError();
-            } else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-                // A junction planted in the folder must not carry later entries elsewhere.
-                return IoError::fail("a file or link named " + prefix + " is in the way.");
-            }
-            if (slash == std::string::npos) break;
-            at = slash + 1;
-        }
+    std::string nameKey(const std::string& path) override {
+        // The file system's own casing rules (not the linguistic ones), as it compares names.
+        std::wstring wide = widen(path, CP_UTF8);
+        if (wide.empty()) return path;
+        std::wstring upper(wide.size(), L'\0');
+        int length = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(), int(wide.size()), upper.data(),
+                                   int(upper.size()), nullptr, nullptr, 0);
+        if (length <= 0) return path;
+        upper.resize(size_t(length));
+        return narrow(upper, CP_UTF8);
+    }
+
+    IoError makeFolder(const std::string& path) override {
+        const std::wstring whole = full(path);
+        if (CreateDirectoryW(whole.c_str(), nullptr)) return {};
+        if (GetLastError() != ERROR_ALREADY_EXISTS) return lastError();
+        DWORD attributes = GetFileAttributesW(whole.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) return lastError();
+        // A junction planted in the folder must not carry later entries elsewhere.
+        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            return IoError::fail("a file or link named " + path + " is in the way.");
         return {};
     }
 
