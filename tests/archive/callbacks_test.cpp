@@ -175,9 +175,12 @@ struct SeenBox {
 
 void LookAtTheBoxThenPress(const std::wstring& title, const std::wstring& button, SeenBox& seen) {
     HWND box = nullptr;
-    for (int tries = 0; box == nullptr && tries < 2000; ++tries) {
+    // The box exists before it has its icon: it shows once it is complete.
+    for (int tries = 0; tries < 2000; ++tries) {
         box = FindWindowW(L"#32770", title.c_str());
-        if (box == nullptr) Sleep(10);
+        if (box != nullptr && IsWindowVisible(box)) break;
+        box = nullptr;
+        Sleep(10);
     }
     if (box == nullptr) return;
     HICON exclamation = LoadIconW(nullptr, IDI_EXCLAMATION);
