@@ -44,12 +44,13 @@ void EntryStream::guard(Step step) noexcept {
 }
 
 void EntryStream::fault(bool outOfMemory) noexcept {
-    std::string message;
-    try {
-        message = outOfMemory ? "Out of memory while extracting " + shortName(job_.displayName) + "."
-                              : "An internal fault stopped the extraction of " + shortName(job_.displayName) + ".";
-    } catch (...) {
-        message.clear();  // the calling thread words it
+    std::string message;  // left empty, the calling thread words it as out of memory
+    if (!outOfMemory) {
+        try {
+            message = "An internal fault stopped the extraction of " + shortName(job_.displayName) + ".";
+        } catch (...) {
+            message.clear();
+        }
     }
     fail(Problem::noMemory, std::move(message));
 }

@@ -35,7 +35,7 @@ struct EntryJob {
 struct EntryResult {
     size_t index = 0;
     Problem problem = Problem::none;
-    std::string message;  // set when problem != none, but may be empty when memory ran out
+    std::string message;  // set when problem != none; empty when memory ran out
     std::string displayName;
 };
 
