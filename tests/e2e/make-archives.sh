@@ -1,15 +1,12 @@
 #!/usr/bin/env bash
 # Makes the session archives of the end-to-end tests with 7-Zip and the
-# traditional ZIP encryption, and the Japanese locale of the tests that run
-# the launcher with a double-byte ANSI code page (in <output folder>/locale).
+# traditional ZIP encryption.
 #   make-archives.sh <output folder> <folder that holds SESSION1/main.exe>
 set -euo pipefail
 out=$1
 src=$2
-here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out"
 rm -f "$out"/*.zip
-sh "$here/../launcher/make-japanese-locale.sh" "$out/locale"
 # A session archive without the session program: SESSION1 holds only a note.
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
