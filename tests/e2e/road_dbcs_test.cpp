@@ -15,23 +15,19 @@ class DoubleByteRoad : public qox::e2e::Road {
 protected:
     void SetUp() override {
         ASSERT_EQ(GetACP(), 932u) << "this program must run with the Japanese ANSI code page";
-        wchar_t saved[1024] = {};
-        hadTmp_ = GetEnvironmentVariableW(L"TMP", saved, 1024) > 0;
-        savedTmp_ = saved;
         // 名前の一時 ("the name's temporary"): double-byte in code page 932.
         folder_ = qox::test::TempFolder() + L"\x540D\x524D\x306E\x4E00\x6642\\";
         ASSERT_TRUE(CreateDirectoryW(folder_.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
         // The launcher started from here takes this folder as its temporary folder.
-        SetEnvironmentVariableW(L"TMP", folder_.c_str());
+        tmp_.Set(folder_);
         Road::SetUp();
     }
     void TearDown() override {
         Road::TearDown();
-        SetEnvironmentVariableW(L"TMP", hadTmp_ ? savedTmp_.c_str() : nullptr);
         qox::test::RemoveTree(folder_);
     }
-    std::wstring folder_, savedTmp_;
-    bool hadTmp_ = false;
+    qox::test::TmpVariable tmp_;
+    std::wstring folder_;
 };
 
 TEST_F(DoubleByteRoad, RunsTheSessionFromAJapaneseTemporaryFolderAndLeavesNothing) {

@@ -24,30 +24,29 @@ TEST(DoubleByteTempFolder, IsTheFolderWindowsGivesWithoutStrayCharacters) {
         {"mixed with single-byte characters", base + L"a\x65E5\x672C b\\"},
         {"254 bytes in 127 characters", longest},
     };
-    wchar_t saved[1024] = {};
-    DWORD had = GetEnvironmentVariableW(L"TMP", saved, 1024);
+    qox::test::TmpVariable tmp;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(CreateDirectoryW(c.folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
-        SetEnvironmentVariableW(L"TMP", c.folder.c_str());
+        tmp.Set(c.folder);
         std::wstring t = Routines().GetTempFolder();
         EXPECT_EQ(t, c.folder);
         EXPECT_EQ(t.find(L'\0'), std::wstring::npos);
         EXPECT_TRUE(MainWindowRoutines::IsUsableTempFolder(t));
         RemoveDirectoryW(c.folder.c_str());
     }
-    SetEnvironmentVariableW(L"TMP", had ? saved : nullptr);
 }
 
 TEST(DoubleByteTempFolder, AFolderOfMoreThan254BytesLeavesTheWholeBuffer) {
     ASSERT_EQ(GetACP(), 932u) << "this program must run with the Japanese ANSI code page";
     // 126 double-byte characters: 129 characters in all, but 256 bytes.
     const std::wstring tooLong = L"C:\\" + std::wstring(126, L'\x540D') + L"\\";
-    wchar_t saved[1024] = {};
-    DWORD had = GetEnvironmentVariableW(L"TMP", saved, 1024);
-    SetEnvironmentVariableW(L"TMP", tooLong.c_str());
-    std::wstring t = Routines().GetTempFolder();
-    SetEnvironmentVariableW(L"TMP", had ? saved : nullptr);
+    std::wstring t;
+    {
+        qox::test::TmpVariable tmp;
+        tmp.Set(tooLong);
+        t = Routines().GetTempFolder();
+    }
     EXPECT_NE(t, tooLong);
     EXPECT_FALSE(MainWindowRoutines::IsUsableTempFolder(t));
 }

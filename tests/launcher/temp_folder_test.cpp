@@ -11,13 +11,7 @@ using qox::launcher_test::Routines;
 
 class TempFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        DWORD n = GetEnvironmentVariableW(L"TMP", saved_, MAX_PATH);
-        hadTmp_ = n > 0 && n < MAX_PATH;
-    }
-    void TearDown() override { SetEnvironmentVariableW(L"TMP", hadTmp_ ? saved_ : nullptr); }
-    wchar_t saved_[MAX_PATH] = {};
-    bool hadTmp_ = false;
+    qox::test::TmpVariable tmp_;
 };
 
 TEST_F(TempFolderTest, IsWhatWindowsGivesEndingWithABackslash) {
@@ -38,13 +32,13 @@ TEST_F(TempFolderTest, APathOf254CharactersFitsAndALongerOneLeavesTheWholeBuffer
     // C:\ plus a name plus the ending backslash: 254 characters.
     std::wstring fits = L"C:\\" + std::wstring(250, L'a') + L"\\";
     ASSERT_EQ(fits.size(), 254u);
-    SetEnvironmentVariableW(L"TMP", fits.c_str());
+    tmp_.Set(fits.c_str());
     char probe[256];
     if (GetTempPathA(256, probe) != 254) GTEST_SKIP() << "this Windows does not take TMP as it stands";
     EXPECT_EQ(main.GetTempFolder(), fits);
 
     std::wstring tooLong = L"C:\\" + std::wstring(251, L'b') + L"\\";
-    SetEnvironmentVariableW(L"TMP", tooLong.c_str());
+    tmp_.Set(tooLong.c_str());
     std::wstring t = main.GetTempFolder();
     EXPECT_EQ(t.size(), 255u);
     // The launcher deletes nothing on such a path.

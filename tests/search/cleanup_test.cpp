@@ -261,13 +261,13 @@ TEST_F(CleanSessions, AnUnusableTemporaryFolderDeletesNothing) {
     MakeSession(1);
     // A temporary folder too long for the launcher's 255-character buffer.
     std::wstring longTemp = L"C:\\" + std::wstring(251, L'q');
-    wchar_t saved[1024] = {};
-    DWORD had = GetEnvironmentVariableW(L"TMP", saved, 1024);
-    SetEnvironmentVariableW(L"TMP", longTemp.c_str());
-    Record();
-    main_.FoundWindows = kUntouched;
-    main_.CleanSessions();
-    SetEnvironmentVariableW(L"TMP", had ? saved : nullptr);
+    {
+        qox::test::TmpVariable tmp;
+        tmp.Set(longTemp);
+        Record();
+        main_.FoundWindows = kUntouched;
+        main_.CleanSessions();
+    }
 
     EXPECT_TRUE(calls_.empty());
     EXPECT_TRUE(main_.pauses.empty());

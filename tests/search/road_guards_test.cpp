@@ -66,8 +66,7 @@ TEST(UnusableTempFolder, EveryRoadStopsWithError76BeforeDeletingOrCopyingAnythin
         {"a session link", [](GuardedMain& m) { m.RunSessionLink(4); }},
         {"LaunchSession1", [](GuardedMain& m) { m.LaunchSession1(); }},
     };
-    wchar_t saved[1024] = {};
-    DWORD had = GetEnvironmentVariableW(L"TMP", saved, 1024);
+    qox::test::TmpVariable tmp;
     GuardedMain main;
     // The roads make their file-system object at its first use: none may be made.
     bool made = false;
@@ -78,7 +77,7 @@ TEST(UnusableTempFolder, EveryRoadStopsWithError76BeforeDeletingOrCopyingAnythin
     for (const auto& t : temps) {
         for (const auto& road : roads) {
             SCOPED_TRACE(std::string(road.what) + ", temporary folder " + t.what);
-            SetEnvironmentVariableW(L"TMP", t.tmp.c_str());
+            tmp.Set(t.tmp);
             made = false;
             int32_t error = 0;
             try {
@@ -90,7 +89,6 @@ TEST(UnusableTempFolder, EveryRoadStopsWithError76BeforeDeletingOrCopyingAnythin
             EXPECT_FALSE(made);
         }
     }
-    SetEnvironmentVariableW(L"TMP", had ? saved : nullptr);
     rt::SetFileSystemObjectMaker({});
 }
 

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,21 @@ int32_t WaitExit(HANDLE process, DWORD timeoutMs);
 // or did not end in time).
 int32_t RunProcess(const std::wstring& commandLine, DWORD timeoutMs = 60000,
                    const std::wstring& currentDir = L"");
+
+// The TMP variable of this process, from which Windows gives the temporary
+// folder: Set changes it, and the value it had (or its absence) comes back
+// when this goes.
+class TmpVariable {
+public:
+    TmpVariable();
+    ~TmpVariable();
+    TmpVariable(const TmpVariable&) = delete;
+    TmpVariable& operator=(const TmpVariable&) = delete;
+    void Set(const std::wstring& folder);
+
+private:
+    std::optional<std::wstring> old_;
+};
 
 // Sets the work area (the screen less a taskbar) that this process sees, and
 // puts the old one back when it goes.

@@ -104,6 +104,18 @@ int32_t RunProcess(const std::wstring& commandLine, DWORD timeoutMs, const std::
     return code;
 }
 
+TmpVariable::TmpVariable() {
+    DWORD n = GetEnvironmentVariableW(L"TMP", nullptr, 0);
+    if (n == 0) return;
+    std::wstring value(n, L'\0');
+    value.resize(GetEnvironmentVariableW(L"TMP", value.data(), n));
+    old_ = std::move(value);
+}
+
+TmpVariable::~TmpVariable() { SetEnvironmentVariableW(L"TMP", old_ ? old_->c_str() : nullptr); }
+
+void TmpVariable::Set(const std::wstring& folder) { SetEnvironmentVariableW(L"TMP", folder.c_str()); }
+
 WorkAreaOfThisProcess::WorkAreaOfThisProcess(RECT area) {
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &old_, 0);
     // No change notice; under Wine the setting holds for this process only.
