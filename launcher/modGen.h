@@ -15,6 +15,9 @@ namespace modGen {
 // window whose title and class pass the search's patterns; never cleared by
 // the search itself.
 extern std::wstring FoundTitle;
+// The window whose title the search last wrote into FoundTitle, so that the
+// process of the very window found can be ended whatever its title holds.
+extern HWND FoundTitleWindow;
 
 // Walks the window tree below lStartWindow (0: the desktop) after its
 // descendants first, collecting into lWindows (element 0 unused) the windows
