@@ -36,7 +36,15 @@ private:
     std::wstring path_;
 };
 
+// Removes a file or a folder with everything in it; a folder link in it is
+// removed itself, never followed.
 void RemoveTree(const std::wstring& path);
+// Makes `link` a link to the folder `target`: a symbolic link where this
+// Windows makes one, else (Wine) a Unix symbolic link, which Wine shows as a
+// folder with a reparse point. False when no link could be made.
+bool MakeFolderLink(const std::wstring& link, const std::wstring& target);
+// Removes a folder link itself, never the folder it leads to.
+void RemoveFolderLink(const std::wstring& link);
 void WriteFileBytes(const std::wstring& path, const std::string& bytes);
 std::string ReadFileBytes(const std::wstring& path);
 bool PathExists(const std::wstring& path);
