@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qox::test {
@@ -58,6 +59,13 @@ int32_t WaitExit(HANDLE process, DWORD timeoutMs);
 // or did not end in time).
 int32_t RunProcess(const std::wstring& commandLine, DWORD timeoutMs = 60000,
                    const std::wstring& currentDir = L"");
+
+// Under Wine: runs a Windows program as a Unix shell does ("wine <name>" in
+// the program's folder), which starts a program at a path longer than
+// CreateProcess takes, with the given variables in its environment. Returns
+// its exit code; -1 when it could not be run or did not end within timeoutMs.
+int32_t RunFromUnixShell(const std::wstring& program,
+                         const std::vector<std::pair<std::string, std::wstring>>& variables, DWORD timeoutMs);
 
 // The TMP variable of this process, from which Windows gives the temporary
 // folder: Set changes it, and the value it had (or its absence) comes back

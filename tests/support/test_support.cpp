@@ -1,5 +1,6 @@
 #include "qox_test_support.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -72,6 +73,20 @@ bool RunUnixProgram(const std::string& program, const std::vector<std::string>& 
     return done();
 }
 
+std::string Utf8(const std::wstring& text) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+// A text as one word of the Unix shell.
+std::string ShellWord(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
 bool IsFolderLink(const std::wstring& path) {
     DWORD a = GetFileAttributesW(path.c_str());
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) && (a & FILE_ATTRIBUTE_REPARSE_POINT);
@@ -98,6 +113,33 @@ void RemoveFolderLink(const std::wstring& link) {
         RunUnixProgram("/bin/rm", {"-f", unixLink}, [&] { return !PathExists(link); });
     else
         RemoveDirectoryW(link.c_str());
+}
+
+int32_t RunFromUnixShell(const std::wstring& program,
+                         const std::vector<std::pair<std::string, std::wstring>>& variables, DWORD timeoutMs) {
+    const std::wstring longProgram = L"\\\\?\\" + program;
+    const std::string unixProgram = UnixPath(longProgram);
+    if (unixProgram.empty()) return -1;
+    static unsigned counter = 0;
+    const std::wstring base = TempFolder() + L"qox-unix-run-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(++counter);
+    const std::wstring script = base + L".sh", code = base + L".code";
+    const std::string unixCode = UnixPath(code);
+    const size_t slash = unixProgram.find_last_of('/');
+    std::string text = "cd " + ShellWord(unixProgram.substr(0, slash)) + " || exit 1\n";
+    for (const auto& [name, value] : variables) text += "export " + name + "=" + ShellWord(Utf8(value)) + "\n";
+    text += "wine " + ShellWord(unixProgram.substr(slash + 1)) + " 2>/dev/null\n";
+    text += "echo $? >" + ShellWord(unixCode + ".part") + " && mv " + ShellWord(unixCode + ".part") + " " +
+            ShellWord(unixCode) + "\n";
+    WriteFileBytes(script, text);
+    const std::string unixScript = UnixPath(script);
+    RunProcess(UnixToWindowsPath("/bin/sh") + L" \"" + std::wstring(unixScript.begin(), unixScript.end()) + L"\"",
+               20000);
+    for (DWORD waited = 0; waited < timeoutMs && !PathExists(code); waited += 50) Sleep(50);
+    int32_t result = PathExists(code) ? std::atoi(ReadFileBytes(code).c_str()) : -1;
+    DeleteFileW(script.c_str());
+    DeleteFileW(code.c_str());
+    return result;
 }
 
 void RemoveTree(const std::wstring& path) {
