@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "app.h"
 #include "msgbox.h"
 #include "rt_error.h"
+#include "settings_file.h"
 #include "text.h"
 
 namespace CodeModule {
@@ -24,6 +26,8 @@ std::wstring PrintedText;
 std::wstring ListingText;
 int16_t ListingLineCount = 0;
 int16_t PasswordDeclined = 0;
+bool LibraryNotLoaded = false;
+std::wstring SettingsFileNotRead;
 
 // The callbacks must have exactly the library's calling convention and arguments.
 static_assert(std::is_same_v<decltype(&CollectPrintedText), UzCollectPrintedText>);
@@ -62,6 +66,7 @@ HMODULE Library() {
         g_library = LoadLibraryW(kLibraryName);
         if (g_library == nullptr) {
             DWORD error = GetLastError();
+            LibraryNotLoaded = true;
             if (error == ERROR_MOD_NOT_FOUND || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
                 rt::Raise(rt::kErrFileNotFound, L"", L"File not found: " + std::wstring(kLibraryName));
             rt::Raise(rt::kErrDllNotFound, L"", L"Error in loading DLL: " + std::wstring(kLibraryName));
@@ -76,9 +81,11 @@ template <class Fn>
 Fn Entry(Fn& kept, const char* name) {
     if (kept == nullptr) {
         FARPROC address = GetProcAddress(Library(), name);
-        if (address == nullptr)
+        if (address == nullptr) {
+            LibraryNotLoaded = true;
             rt::Raise(rt::kErrDllEntryPointNotFound, L"",
                       L"Can't find DLL entry point " + rt::FromAnsi(name) + L" in " + kLibraryName);
+        }
         kept = reinterpret_cast<Fn>(reinterpret_cast<void*>(address));
     }
     return kept;
@@ -130,21 +137,29 @@ std::wstring ListingHeaderLine() {
     return line;
 }
 
+// QOX.ini in the application folder.
+std::wstring SettingsFilePath() {
+    std::wstring folder = rt::App::Path();
+    if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+    return folder + L"QOX.ini";
+}
+
 }  // namespace
 
 uintptr_t CallbackAddress(uintptr_t address) { return address; }
 
 std::wstring ArchivePassword() {
-    std::wstring folder = rt::App::Path();
-    if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
-    const std::wstring file = folder + L"QOX.ini";
-    std::vector<wchar_t> value(512);
-    for (;;) {
-        DWORD n = GetPrivateProfileStringW(L"Archive", L"Password", kDefaultArchivePassword, value.data(),
-                                           static_cast<DWORD>(value.size()), file.c_str());
-        // A value that filled the buffer may have been cut: ask again with more room.
-        if (n + 1 < value.size()) return std::wstring(value.data(), n);
-        value.resize(value.size() * 2);
+    const std::wstring file = SettingsFilePath();
+    try {
+        std::optional<std::string> bytes = settings_file::Read(file);
+        if (!bytes) return kDefaultArchivePassword;
+        return settings_file::Value(settings_file::Text(*bytes), L"Archive", L"Password")
+            .value_or(kDefaultArchivePassword);
+    } catch (...) {
+        // A QOX.ini that is there but cannot be read never stands for the
+        // default: the launcher names the file to the publisher.
+        SettingsFileNotRead = file;
+        throw;
     }
 }
 
@@ -159,6 +174,8 @@ int32_t RunUnzip(const std::wstring& sZipFileName, const std::wstring& sExtractD
         PrintedText.clear();
         ListingLineCount = 0;
         PasswordDeclined = 0;
+        LibraryNotLoaded = false;
+        SettingsFileNotRead.clear();
         g_callbackError = nullptr;
 
         // The library takes its texts in the ANSI code page; these copies live until the call returns.

@@ -21,6 +21,9 @@ extern std::wstring PrintedText;       // every printed chunk so far
 extern std::wstring ListingText;       // header line, then one line per entry
 extern int16_t ListingLineCount;       // entry lines written (the header is due while 0)
 extern int16_t PasswordDeclined;       // 1 once no password could be given
+// What the launcher tells a publisher when no session program could start:
+extern bool LibraryNotLoaded;             // unzip32.dll, or one of its entries, could not be loaded
+extern std::wstring SettingsFileNotRead;  // the QOX.ini that is there but could not be read, or empty
 
 // Runs one extraction through the library and returns its result unchanged.
 // The fifteen options are 16-bit values (on/off as 1 or 0), in the order of
@@ -37,8 +40,10 @@ int32_t RunUnzip(const std::wstring& sZipFileName, const std::wstring& sExtractD
 uintptr_t CallbackAddress(uintptr_t address);
 
 // The archive password: key Password of section [Archive] in QOX.ini in the
-// application folder, read anew at every call; "morvekaln" when the file or the
-// key is absent. An empty value means that no password is available.
+// application folder, read anew at every call and at any path length;
+// "morvekaln" when the file or the key is absent. An empty value means that no
+// password is available. A QOX.ini that is there but cannot be read raises the
+// run time's error, and SettingsFileNotRead names it.
 std::wstring ArchivePassword();
 
 // The library's callbacks (slots 1, 3, 4, 5 and 6 of UnzipCallbacks). They are

@@ -7,6 +7,7 @@
 //   QOX_SESSION_SECONDS  how long it stays (default 5; 0 ends at once)
 //   QOX_SESSION_EXIT     its exit code when it ends by itself (default 0)
 //   QOX_SESSION_RECORD   a file to which it appends what it was started as
+//   QOX_SESSION_TITLE    its window's title instead of "Adobe Flash Player 10"
 #include <windows.h>
 
 #include <cstdio>
@@ -75,7 +76,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     wc.lpszClassName = L"QOXDemoSession";
     RegisterClassW(&wc);
-    HWND main = CreateWindowExW(0, wc.lpszClassName, L"Adobe Flash Player 10", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+    std::wstring title = Env(L"QOX_SESSION_TITLE");
+    if (title.empty()) title = L"Adobe Flash Player 10";
+    HWND main = CreateWindowExW(0, wc.lpszClassName, title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE,
                                 CW_USEDEFAULT, CW_USEDEFAULT, 520, 240, nullptr, nullptr, instance, nullptr);
     std::wstring text = L"QOX demo session 1. This window closes by itself after " + std::to_wstring(seconds) +
                         L" seconds, or close it now.";

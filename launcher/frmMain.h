@@ -64,6 +64,9 @@ protected:
     void Form_Terminate();
     void Form_Unload(int& cancel) override;
     void lblS1_Click();
+    // The message when no session program could be started: its path, then
+    // what stopped the extraction that the publisher can mend.
+    std::wstring SessionNotStartedText();
     // Copies a session archive into the temporary folder, overwriting a copy
     // left there, read-only or not; the copy itself is never read-only.
     static void CopySessionArchive(rt::LazyFileSystemObject& fso, const std::wstring& source,

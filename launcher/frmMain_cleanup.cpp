@@ -5,6 +5,7 @@
 #include "frmMain.h"
 #include "fso.h"
 #include "modGen.h"
+#include "modGen_windows.h"
 #include "rt_error.h"
 #include "text.h"
 #include "win_handles.h"
@@ -15,6 +16,11 @@ constexpr DWORD kSynchronizeAndTerminate = 0x100001;  // SYNCHRONIZE | PROCESS_T
 constexpr int kSessionCount = 6;
 constexpr DWORD kCleanupPauseMs = 1000;
 
+// A window that is still there and whose parent is the desktop: the process of
+// a child window is never ended by its title.
+bool IsTopLevelWindow(HWND window) {
+    return window != nullptr && IsWindow(window) && GetAncestor(window, GA_PARENT) == GetDesktopWindow();
+}
 
 }  // namespace
 
@@ -24,16 +30,21 @@ void frmMain::FindFlashWindow() {
 
     HWND player = FoundWindows[1];
     // The search below the player passes every descendant's title, but the
-    // callers must still see the player's own title afterwards.
+    // callers must still see the player's own title, and its window, afterwards.
     std::wstring playerTitle = modGen::FoundTitle;
+    HWND playerTitleWindow = modGen::FoundTitleWindow;
     int32_t controls = modGen::SearchWindows(FoundWindows, player, L"*", L"*", std::wstring(L"&H00000002"));
     modGen::FoundTitle = playerTitle;
+    modGen::FoundTitleWindow = playerTitleWindow;
     if (controls == 1) SetForegroundWindow(FoundWindows[1]);
 }
 
 void frmMain::KillWindowProcess(const std::wstring& sTitle) {
-    std::string title = rt::ToAnsi(sTitle);
-    HWND window = FindWindowA(nullptr, title.c_str());
+    // The window that the search found, while it is still there with this
+    // title; else the top-level window that bears the title.
+    HWND window = modGen::FoundTitleWindow;
+    if (!IsTopLevelWindow(window) || modGen::WindowTitle(window) != sTitle)
+        window = FindWindowW(nullptr, sTitle.c_str());
     if (window == nullptr) return;
 
     DWORD processId = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "CGUnzipFiles.h"
+#include "CodeModule.h"
 #include "app.h"
 #include "events.h"
 #include "frmMain.h"
@@ -42,13 +43,29 @@ void frmMain::lblS1_Click() {
     modGen::RunAndWait(GetTempFolder() + L"\\SESSION1\\main.exe", &started);
     if (!started) {
         // Nothing ran: the learner and the caller of the program must know.
-        rt::MsgBox(L"The session program could not be started:\r\n\r\n" + GetTempFolder() + L"SESSION1\\main.exe",
-                   MB_OK | MB_ICONEXCLAMATION);
+        rt::MsgBox(SessionNotStartedText(), MB_OK | MB_ICONEXCLAMATION);
         exitCode_ = kSessionNotStartedExitCode;
+        // The clean-up removes a copy only together with its folder; a copy
+        // from which nothing was extracted is this run's own.
+        rt::ResumeNext([&] {
+            if (!fso->FolderExists(GetTempFolder() + L"\\SESSION1"))
+                fso->DeleteFile(GetTempFolder() + L"\\SESSION1.zip", true);
+        });
     }
     CleanSessions();
     rt::Screen::SetMousePointer(rt::kPointerDefault);
     rt::DoEvents(2);
+}
+
+std::wstring frmMain::SessionNotStartedText() {
+    std::wstring text =
+        L"The session program could not be started:\r\n\r\n" + GetTempFolder() + L"SESSION1\\main.exe";
+    // What the course publisher can mend, each on a line of its own.
+    if (CodeModule::LibraryNotLoaded)
+        text += L"\r\n\r\nunzip32.dll could not be loaded from the launcher's folder: " + rt::App::Path();
+    if (!CodeModule::SettingsFileNotRead.empty())
+        text += L"\r\n\r\nQOX.ini could not be read: " + CodeModule::SettingsFileNotRead;
+    return text;
 }
 
 void frmMain::CopySessionArchive(rt::LazyFileSystemObject& fso, const std::wstring& source,

@@ -15,6 +15,9 @@ namespace modGen {
 // window whose title and class pass the search's patterns; never cleared by
 // the search itself.
 extern std::wstring FoundTitle;
+// The window whose title the search last wrote into FoundTitle, so that the
+// process of the very window found can be ended whatever its title holds.
+extern HWND FoundTitleWindow;
 
 // Walks the window tree below lStartWindow (0: the desktop) after its
 // descendants first, collecting into lWindows (element 0 unused) the windows
@@ -26,7 +29,9 @@ int32_t SearchWindows(std::vector<HWND>& lWindows, HWND lStartWindow, const std:
 // Starts the program at sPath (application name and command line alike) and
 // waits until it ends. Returns its exit code, or -1 at once when it could not
 // be started; `started`, when given, tells that apart from a program that
-// itself ended with -1.
+// itself ended with -1, and is false too when the Windows loader ended the
+// process before its program ran (a missing library or entry point, a bad
+// image, a library that failed to start).
 int32_t RunAndWait(const std::wstring& sPath, bool* started = nullptr);
 
 }  // namespace modGen

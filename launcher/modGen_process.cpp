@@ -5,6 +5,24 @@
 
 namespace modGen {
 
+namespace {
+
+// The statuses with which the Windows loader ends a process before its
+// program runs: a missing library, a missing entry point, a bad image, a
+// library whose start failed. A program that ran and then crashed ends with
+// another status.
+bool EndedByTheLoader(DWORD exitCode) {
+    switch (exitCode) {
+        case 0xC0000135:
+        case 0xC0000139:
+        case 0xC000007B:
+        case 0xC0000142: return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
 int32_t RunAndWait(const std::wstring& sPath, bool* started) {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
@@ -22,6 +40,7 @@ int32_t RunAndWait(const std::wstring& sPath, bool* started) {
     DWORD waited = WaitForSingleObject(process.process(), INFINITE);
     DWORD exitCode = 0;
     if (!GetExitCodeProcess(process.process(), &exitCode)) exitCode = waited;
+    else if (started && EndedByTheLoader(exitCode)) *started = false;
     return static_cast<int32_t>(exitCode);
 }
 

@@ -15,12 +15,14 @@
 namespace modGen {
 
 std::wstring FoundTitle;
+HWND FoundTitleWindow = nullptr;
 
 namespace {
 
 constexpr int32_t kErrTypeMismatch = 13;
-constexpr int kTextBufferChars = 255;
 const wchar_t kFlashTitleWords[] = L"Adobe Flash Player";
+// A bound for a title that keeps growing while it is read.
+constexpr size_t kLongestTitle = size_t{1} << 20;
 
 // The number of SearchWindows calls under way; 0 between searches.
 int32_t SearchLevel = 0;
@@ -37,18 +39,11 @@ public:
     SearchLevelScope& operator=(const SearchLevelScope&) = delete;
 };
 
-std::wstring WindowTitle(HWND window) {
-    char buffer[kTextBufferChars] = {};
-    int n = GetWindowTextA(window, buffer, kTextBufferChars);
-    if (n <= 0) return L"";
-    return rt::FromAnsi(std::string_view(buffer, std::min(n, kTextBufferChars)));
-}
-
 std::wstring WindowClass(HWND window) {
-    char buffer[kTextBufferChars] = {};
-    int n = GetClassNameA(window, buffer, kTextBufferChars);
-    if (n <= 0) return L"";
-    return rt::FromAnsi(std::string_view(buffer, std::min(n, kTextBufferChars)));
+    // Class names have at most 256 characters.
+    wchar_t buffer[257] = {};
+    int n = GetClassNameW(window, buffer, 257);
+    return n > 0 ? std::wstring(buffer, static_cast<size_t>(std::min(n, 256))) : L"";
 }
 
 // The children of a window in GetWindow order, taken before any of them is
@@ -84,6 +79,22 @@ int32_t RadixValue(const std::wstring& digits, int radix) {
 }
 
 }  // namespace
+
+std::wstring WindowTitle(HWND window) {
+    // GetWindowTextW reads the title of another process's window without
+    // sending it a message, so a hung window cannot stop the search; the
+    // buffer grows until the whole title fits.
+    std::wstring title(256, L'\0');
+    for (;;) {
+        int n = GetWindowTextW(window, title.data(), static_cast<int>(title.size()));
+        if (n <= 0) return L"";
+        if (static_cast<size_t>(n) + 1 < title.size() || title.size() >= kLongestTitle) {
+            title.resize(std::min(static_cast<size_t>(n), title.size()));
+            return title;
+        }
+        title.assign(title.size() * 2, L'\0');
+    }
+}
 
 bool MatchesPattern(const std::wstring& text, const std::wstring& pattern) {
     // Greedy wildcard matching with one back-tracking point per '*'.
@@ -163,6 +174,7 @@ int32_t SearchWindows(std::vector<HWND>& lWindows, HWND lStartWindow, const std:
                 lWindows[static_cast<size_t>(SearchFound)] = window;
             }
             FoundTitle = title;
+            FoundTitleWindow = window;
             // A Flash player window ends this level: its later siblings are
             // not visited.
             if (rt::Contains(title, kFlashTitleWords)) break;

@@ -1,6 +1,8 @@
-// The two tests that the window search applies to each window, kept apart so
-// that they can be checked on their own.
+// What the window search reads of each window and the two tests that it
+// applies, kept apart so that they can be checked on their own.
 #pragma once
+
+#include <windows.h>
 
 #include <cstdint>
 #include <string>
@@ -11,6 +13,10 @@ namespace modGen {
 // characters (possibly none) and every other character must be equal,
 // case-sensitively.
 bool MatchesPattern(const std::wstring& text, const std::wstring& pattern);
+
+// A window's whole title, in any script and of any length; empty when it
+// cannot be read.
+std::wstring WindowTitle(HWND window);
 
 // The wanted control identifier as a signed 32-bit integer, converted as the
 // run time converts a variant holding text: decimal ("2", " -7 ", "2.5"

@@ -24,6 +24,33 @@ void ClearReadOnly(const std::wstring& path, DWORD attrs) {
     if (attrs & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(path.c_str(), attrs & ~FILE_ATTRIBUTE_READONLY);
 }
 
+// Removes a folder link (junction or symbolic link) itself, through a handle
+// to the link: Windows opens the link, not its target, when asked to. A
+// handle that shows no reparse point is the target (Wine opens a Unix
+// symbolic link's target whatever it is asked), and then nothing is removed.
+void RemoveFolderLink(const std::wstring& link, bool force) {
+    Handle handle(CreateFileW(link.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!handle) RaiseWin32(GetLastError(), kSource);
+    FILE_BASIC_INFO basic{};
+    if (!GetFileInformationByHandleEx(handle.get(), FileBasicInfo, &basic, sizeof basic))
+        RaiseWin32(GetLastError(), kSource);
+    if (!(basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) Raise(kErrPathFileAccess, kSource);
+    if (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) {
+        if (!force) Raise(kErrPermissionDenied, kSource);
+        FILE_BASIC_INFO writable{};  // times of 0 stay as they are
+        writable.FileAttributes =
+            basic.FileAttributes & (kSettableAttributes | kKeptAttributes) & ~FILE_ATTRIBUTE_READONLY;
+        if (writable.FileAttributes == 0) writable.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+        if (!SetFileInformationByHandle(handle.get(), FileBasicInfo, &writable, sizeof writable))
+            RaiseWin32(GetLastError(), kSource);
+    }
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    if (!SetFileInformationByHandle(handle.get(), FileDispositionInfo, &disposition, sizeof disposition))
+        RaiseWin32(GetLastError(), kSource);
+}
+
 // Removes a folder tree. A link (junction or symbolic link) is removed itself,
 // never followed, so nothing outside the tree is touched.
 void RemoveTree(const std::wstring& folder, bool force) {
@@ -35,12 +62,16 @@ void RemoveTree(const std::wstring& folder, bool force) {
             if (name == L"." || name == L"..") continue;
             std::wstring child = folder + L"\\" + name;
             if ((fd.dwFileAttributes & FILE_ATTRIBUTE_READONLY) && !force) Raise(kErrPermissionDenied, kSource);
-            if (force) ClearReadOnly(child, fd.dwFileAttributes);
             if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) RemoveTree(child, force);
-                else if (!RemoveDirectoryW(child.c_str())) RaiseWin32(GetLastError(), kSource);
+                if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+                    if (force) ClearReadOnly(child, fd.dwFileAttributes);
+                    RemoveTree(child, force);
+                } else {
+                    RemoveFolderLink(child, force);
+                }
                 continue;
             }
+            if (force) ClearReadOnly(child, fd.dwFileAttributes);
             if (!::DeleteFileW(child.c_str())) RaiseWin32(GetLastError(), kSource);
         } while (FindNextFileW(find.get(), &fd));
     }
@@ -70,11 +101,11 @@ public:
         DWORD a = WindowsAttributes(path);
         if (!IsFolder(a)) Raise(kErrPathNotFound, kSource);
         if ((a & FILE_ATTRIBUTE_READONLY) && !force) Raise(kErrPermissionDenied, kSource);
-        if (force) ClearReadOnly(path, a);
         if (a & FILE_ATTRIBUTE_REPARSE_POINT) {
-            if (!RemoveDirectoryW(path.c_str())) RaiseWin32(GetLastError(), kSource);
+            RemoveFolderLink(path, force);
             return;
         }
+        if (force) ClearReadOnly(path, a);
         RemoveTree(path, force);
     }
 

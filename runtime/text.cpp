@@ -14,13 +14,15 @@ std::string ToAnsi(std::wstring_view text) {
     return out;
 }
 
-std::wstring FromAnsi(std::string_view bytes) {
+std::wstring FromCodePage(std::string_view bytes, unsigned codePage) {
     if (bytes.empty()) return {};
-    int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    int n = MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
     std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), out.data(), n);
+    MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), out.data(), n);
     return out;
 }
+
+std::wstring FromAnsi(std::string_view bytes) { return FromCodePage(bytes, CP_ACP); }
 
 wchar_t AnsiByteToChar(unsigned char byte) {
     if (byte < 0x80) return static_cast<wchar_t>(byte);

@@ -9,6 +9,8 @@ namespace rt {
 
 std::string ToAnsi(std::wstring_view text);
 std::wstring FromAnsi(std::string_view bytes);
+// Bytes in a given Windows code page (CP_UTF8, ...) as text.
+std::wstring FromCodePage(std::string_view bytes, unsigned codePage);
 // One byte read by itself, as the ANSI code page gives that byte value.
 wchar_t AnsiByteToChar(unsigned char byte);
 // Up to `limit` bytes, stopping before the first NUL, each byte turned by itself.

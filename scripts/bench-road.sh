@@ -14,10 +14,10 @@ runs=${QOX_BENCH_RUNS:-3}
 if [ -z "${QOX_BENCH_INNER:-}" ]; then
   scripts/setup.sh
   cmake --preset win64 >/dev/null
-  cmake --build --preset win64 -j "$(nproc)" --target QOX unzip32 qox_demo_session qox_road_parts >/dev/null
+  cmake --build --preset win64 -j "$(nproc)" --target QOX unzip32 qox_demo_session qox_road_stages >/dev/null
   b="$root/build/bench-road"
   mkdir -p "$b/app"
-  cp dist/win64/QOX.exe dist/win64/unzip32.dll build/win64/bench/qox_road_parts.exe "$b/app/"
+  cp dist/win64/QOX.exe dist/win64/unzip32.dll build/win64/bench/qox_road_stages.exe "$b/app/"
   cp build/win64/democourse/SESSION1/main.exe "$b/app/session.exe"
   if [ ! -f "$b/large.zip" ]; then
     echo "== Making a 200 MB session archive (7-Zip, traditional encryption)"
@@ -56,9 +56,9 @@ for archive in demo large; do
   size=$(( $(stat -c %s "$b/$archive.zip") / 1048576 ))
   for run in $(seq 1 "$runs"); do
     mkdir -p "$WINEPREFIX/drive_c/bench" && cp "$app/QOXSESS1.bak" "$WINEPREFIX/drive_c/bench/"
-    parts=$(cd "$app" && wine qox_road_parts.exe 'C:\bench\QOXSESS1.bak' 2>/dev/null | tr -d '\r')
-    copy=$(echo "$parts" | sed -n 's/copy_ms=//p'); extract=$(echo "$parts" | sed -n 's/extract_ms=//p')
-    remove=$(echo "$parts" | sed -n 's/remove_ms=//p')
+    stages=$(cd "$app" && wine qox_road_stages.exe 'C:\bench\QOXSESS1.bak' 2>/dev/null | tr -d '\r')
+    copy=$(echo "$stages" | sed -n 's/copy_ms=//p'); extract=$(echo "$stages" | sed -n 's/extract_ms=//p')
+    remove=$(echo "$stages" | sed -n 's/remove_ms=//p')
     rm -f "$record"
     t0=$(now_ft)
     (cd "$app" && wine QOX.exe)

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 #include "CodeModule.h"
 #include "app.h"
 #include "archive_test_support.h"
+#include "rt_error.h"
 #include "text.h"
+#include "win_handles.h"
 
 namespace {
 
@@ -50,6 +53,15 @@ void WriteSettings(const std::string& text) {
     qox::test::WriteFileBytes(rt::App::Path() + L"\\QOX.ini", text);
 }
 
+// The archive password as Windows' own profile function reads QOX.ini, which
+// it can while the path is short.
+std::wstring PasswordAsTheProfileFunctionReadsIt() {
+    std::vector<wchar_t> value(1024);
+    DWORD n = GetPrivateProfileStringW(L"Archive", L"Password", L"morvekaln", value.data(),
+                                       static_cast<DWORD>(value.size()), (rt::App::Path() + L"\\QOX.ini").c_str());
+    return std::wstring(value.data(), n);
+}
+
 // The child side of SettingFromQoxIni: runs from its own folder, where it may write QOX.ini.
 TEST(SupplyPassword, DISABLED_SettingChild) {
     struct Case {
@@ -70,6 +82,8 @@ TEST(SupplyPassword, DISABLED_SettingChild) {
         DeleteFileW(file.c_str());
         if (c.settings) WriteSettings(c.settings);
         EXPECT_EQ(CodeModule::ArchivePassword(), rt::FromAnsi(c.password)) << (c.settings ? c.settings : "no file");
+        EXPECT_EQ(CodeModule::ArchivePassword(), PasswordAsTheProfileFunctionReadsIt())
+            << (c.settings ? c.settings : "no file");
 
         const FakeLogRecord& log = Script({Password(64)});
         RunWithLauncherOptions();
@@ -88,15 +102,127 @@ TEST(SupplyPassword, SettingFromQoxIni) {
     EXPECT_TRUE(child.Run(L"SupplyPassword.DISABLED_SettingChild"));
 }
 
-// The child side of AnEmptySettingDeclinesUntilTheNextExtraction.
-TEST(SupplyPassword, DISABLED_EmptySettingChild) {
-    WriteSettings("[Archive]\r\nPassword=\r\n");
+// Runs an extraction with two password requests, which must both be
+// declined with nothing written.
+void ExpectAnExtractionToDeclineTwoRequests() {
     const FakeLogRecord& log = Script({Password(64), Password(64)});
     RunWithLauncherOptions();
     EXPECT_EQ(log.answers[0], 1);
     EXPECT_EQ(log.answers[1], 1);
     EXPECT_EQ(Room(log, 0, 64), Untouched(64));
     EXPECT_EQ(CodeModule::PasswordDeclined, 1);
+}
+
+std::string Utf16(const std::wstring& text, bool bigEndian) {
+    std::string bytes;
+    for (wchar_t c : text) {
+        char high = static_cast<char>(c >> 8), low = static_cast<char>(c & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+// The child side of QoxIniIsReadAsWindowsReadsAProfile.
+TEST(ArchivePassword, DISABLED_ProfileRulesChild) {
+    const std::wstring kurs = L"\x041A\x0443\x0440\x0441";  // Cyrillic, in no Western ANSI code page
+    const struct {
+        const char* what;
+        std::string settings;
+        std::wstring password;
+    } cases[] = {
+        {"names in another case", "[archive]\r\npassword=lower\r\n", L"lower"},
+        {"blanks around names and value", "  [ Archive ]  \r\n  Password  =  spaced  \r\n", L"spaced"},
+        {"tabs around the value", "[Archive]\r\nPassword=\ttab\t\r\n", L"tab"},
+        {"the first key wins", "[Archive]\r\nPassword=first\r\nPassword=second\r\n", L"first"},
+        {"a first key without =", "[Archive]\r\nPassword\r\nPassword=later\r\n", L"morvekaln"},
+        {"the first section wins", "[Archive]\r\nPassword=x\r\n[Archive]\r\nPassword=y\r\n", L"x"},
+        {"a later section of the name", "[Archive]\r\nUser=u\r\n[Archive]\r\nPassword=later\r\n", L"morvekaln"},
+        {"a key before any section", "Password=outside\r\n[Archive]\r\n", L"morvekaln"},
+        {"a note after the header", "[Archive] note\r\nPassword=noted\r\n", L"noted"},
+        {"a header without ]", "[Archive\r\nPassword=open\r\n", L"morvekaln"},
+        {"a key that a ; hides", "[Archive]\r\n;Password=hidden\r\nPassword=shown\r\n", L"shown"},
+        {"= in the value", "[Archive]\r\nPassword=a=b\r\n", L"a=b"},
+        {"double quotes", "[Archive]\r\nPassword=\"  quoted  \"\r\n", L"  quoted  "},
+        {"single quotes", "[Archive]\r\nPassword='single'\r\n", L"single"},
+        {"quotes that differ", "[Archive]\r\nPassword=\"mixed'\r\n", L"\"mixed'"},
+        {"one quote", "[Archive]\r\nPassword=\"\r\n", L"\""},
+        {"empty quotes", "[Archive]\r\nPassword=\"\"\r\n", L""},
+        {"one pair of quotes only", "[Archive]\r\nPassword=\"a\"b\"\r\n", L"a\"b"},
+        {"LF line ends", "[Archive]\nPassword=lf\n", L"lf"},
+        {"CR line ends", "[Archive]\rPassword=cr\r", L"cr"},
+        {"no line end", "[Archive]\r\nPassword=last", L"last"},
+        {"a NUL in the value", std::string("[Archive]\r\nPassword=a\0b\r\n", 24), L"a"},
+        {"end-of-file marks around the value", "[Archive]\r\nPassword=\x1A z \x1A\r\n", L"z"},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF[Archive]\r\nPassword=caf\xC3\xA9\r\n", L"caf\x00E9"},
+        {"UTF-16 with its mark", "\xFF\xFE" + Utf16(L"[Archive]\r\nPassword=" + kurs + L"\r\n", false), kurs},
+        {"big-endian UTF-16 with its mark", "\xFE\xFF" + Utf16(L"[Archive]\r\nPassword=" + kurs + L"\r\n", true),
+         kurs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteSettings(c.settings);
+        EXPECT_EQ(CodeModule::ArchivePassword(), c.password);
+        EXPECT_EQ(CodeModule::ArchivePassword(), PasswordAsTheProfileFunctionReadsIt());
+    }
+    DeleteFileW((rt::App::Path() + L"\\QOX.ini").c_str());
+    MarkChildPassed();
+}
+
+TEST(ArchivePassword, QoxIniIsReadAsWindowsReadsAProfile) {
+    ChildFolder child(qox::test::ThisExe().substr(0, qox::test::ThisExe().find_last_of(L'\\')) + L"\\unzip32.dll");
+    EXPECT_TRUE(child.Run(L"ArchivePassword.DISABLED_ProfileRulesChild"));
+}
+
+// The child side of AQoxIniThatCannotBeReadIsNeverTheDefault.
+TEST(ArchivePassword, DISABLED_UnreadableChild) {
+    const std::wstring file = rt::App::Path() + L"\\QOX.ini";
+    const struct {
+        const char* what;
+        bool folder;
+    } cases[] = {{"a folder named QOX.ini", true}, {"a QOX.ini held open without sharing", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rt::Handle held;
+        if (c.folder) {
+            ASSERT_TRUE(CreateDirectoryW(file.c_str(), nullptr));
+        } else {
+            WriteSettings("[Archive]\r\nPassword=held\r\n");
+            held.reset(CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(held.valid());
+        }
+        int32_t error = 0;
+        try {
+            CodeModule::ArchivePassword();
+        } catch (const rt::RuntimeError& e) {
+            error = e.number();
+        }
+        EXPECT_EQ(error, 70);
+
+        // The request is declined, never answered with the default.
+        ExpectAnExtractionToDeclineTwoRequests();
+        EXPECT_EQ(CodeModule::SettingsFileNotRead, file);
+
+        held.reset();
+        if (c.folder) RemoveDirectoryW(file.c_str());
+        DeleteFileW(file.c_str());
+        // The next extraction forgets it.
+        Script({Password(64)});
+        RunWithLauncherOptions();
+        EXPECT_EQ(CodeModule::SettingsFileNotRead, L"");
+    }
+    MarkChildPassed();
+}
+
+TEST(ArchivePassword, AQoxIniThatCannotBeReadIsNeverTheDefault) {
+    ChildFolder child(qox::test::ThisExe().substr(0, qox::test::ThisExe().find_last_of(L'\\')) + L"\\unzip32.dll");
+    EXPECT_TRUE(child.Run(L"ArchivePassword.DISABLED_UnreadableChild"));
+}
+
+// The child side of AnEmptySettingDeclinesUntilTheNextExtraction.
+TEST(SupplyPassword, DISABLED_EmptySettingChild) {
+    WriteSettings("[Archive]\r\nPassword=\r\n");
+    ExpectAnExtractionToDeclineTwoRequests();
 
     // Within the extraction a declined request is not asked again, even once a password is set...
     WriteSettings("[Archive]\r\nPassword=later\r\n");
@@ -118,7 +244,7 @@ TEST(SupplyPassword, AnEmptySettingDeclinesUntilTheNextExtraction) {
     EXPECT_TRUE(child.Run(L"SupplyPassword.DISABLED_EmptySettingChild"));
 }
 
-// An 80-column entry line from its parts: name (50), size (7), 2 blanks, date (8), 2 blanks, time (5), 6 blanks.
+// An 80-column entry line from its fields: name (50), size (7), 2 blanks, date (8), 2 blanks, time (5), 6 blanks.
 std::wstring EntryLine(const std::wstring& name, const std::wstring& size, const std::wstring& date,
                        const std::wstring& time) {
     return name + std::wstring(50 - name.size(), L' ') + size + L"  " + date + L"  " + time + std::wstring(6, L' ');

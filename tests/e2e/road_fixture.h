@@ -77,7 +77,8 @@ protected:
     }
     void TearDown() override {
         ClearSessionsFromTemp();
-        for (const wchar_t* v : {L"QOX_SESSION_RECORD", L"QOX_SESSION_SECONDS", L"QOX_SESSION_EXIT"})
+        for (const wchar_t* v :
+             {L"QOX_SESSION_RECORD", L"QOX_SESSION_SECONDS", L"QOX_SESSION_EXIT", L"QOX_SESSION_TITLE"})
             SetEnvironmentVariableW(v, nullptr);
     }
 
@@ -131,6 +132,34 @@ protected:
             for (int t = 0; t < 500 && BoxTextShown(kBoxTitle) == r.text; ++t) Sleep(20);
         }
         return WaitLauncher(p);
+    }
+
+    // Starts an earlier run's session as it was left: its folder in the
+    // temporary folder with a running session program, whose window bears
+    // the title, and which would end by itself with code 5 only after a
+    // minute. The caller closes the handle; null when its window never showed.
+    HANDLE StartEarlierSession(const std::wstring& title) {
+        const std::wstring old = temp_ + L"SESSION1";
+        CreateDirectoryW(old.c_str(), nullptr);
+        if (!CopyFileW(SessionProgram().c_str(), (old + L"\\main.exe").c_str(), FALSE)) return nullptr;
+        qox::test::WriteFileBytes(old + L"\\left-over.txt", "from the earlier run");
+        SetEnvironmentVariableW(L"QOX_SESSION_SECONDS", L"60");
+        SetEnvironmentVariableW(L"QOX_SESSION_EXIT", L"5");
+        SetEnvironmentVariableW(L"QOX_SESSION_RECORD", nullptr);
+        SetEnvironmentVariableW(L"QOX_SESSION_TITLE", title.c_str());
+        HANDLE earlier = qox::test::StartProcess(L"\"" + old + L"\\main.exe\"");
+        SetEnvironmentVariableW(L"QOX_SESSION_SECONDS", L"0");
+        SetEnvironmentVariableW(L"QOX_SESSION_EXIT", nullptr);
+        SetEnvironmentVariableW(L"QOX_SESSION_RECORD", record_.c_str());
+        SetEnvironmentVariableW(L"QOX_SESSION_TITLE", nullptr);
+        if (earlier == nullptr) return nullptr;
+        for (int i = 0; i < 200 && !FindWindowW(nullptr, title.c_str()); ++i) Sleep(50);
+        if (FindWindowW(nullptr, title.c_str()) == nullptr) {
+            TerminateProcess(earlier, 1);
+            CloseHandle(earlier);
+            return nullptr;
+        }
+        return earlier;
     }
 
     bool SessionRan() { return PathExists(record_); }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fso.h"
 #include "qox_test_support.h"
 #include "road_fixture.h"
 
@@ -53,22 +54,8 @@ TEST_F(Road, ANormalRunRunsTheSessionFromTheTemporaryFolderAndLeavesNothing) {
 
 TEST_F(Road, AnEarlierRunsSessionStillOpenIsEndedAndItsFolderReplaced) {
     UseArchive(L"good.zip");
-    // The earlier run's session: its folder with a running session program
-    // that would end by itself with code 5 only after a minute.
-    std::wstring old = temp_ + L"SESSION1";
-    CreateDirectoryW(old.c_str(), nullptr);
-    ASSERT_TRUE(CopyFileW(SessionProgram().c_str(), (old + L"\\main.exe").c_str(), FALSE));
-    qox::test::WriteFileBytes(old + L"\\left-over.txt", "from the earlier run");
-    SetEnvironmentVariableW(L"QOX_SESSION_SECONDS", L"60");
-    SetEnvironmentVariableW(L"QOX_SESSION_EXIT", L"5");
-    SetEnvironmentVariableW(L"QOX_SESSION_RECORD", nullptr);
-    HANDLE earlier = qox::test::StartProcess(L"\"" + old + L"\\main.exe\"");
+    HANDLE earlier = StartEarlierSession(L"Adobe Flash Player 10");
     ASSERT_NE(earlier, nullptr);
-    for (int i = 0; i < 200 && !FindWindowW(nullptr, L"Adobe Flash Player 10"); ++i) Sleep(50);
-    ASSERT_NE(FindWindowW(nullptr, L"Adobe Flash Player 10"), nullptr);
-    SetEnvironmentVariableW(L"QOX_SESSION_SECONDS", L"0");
-    SetEnvironmentVariableW(L"QOX_SESSION_EXIT", nullptr);
-    SetEnvironmentVariableW(L"QOX_SESSION_RECORD", record_.c_str());
 
     EXPECT_EQ(RunLauncher(), 0);
 
@@ -77,6 +64,59 @@ TEST_F(Road, AnEarlierRunsSessionStillOpenIsEndedAndItsFolderReplaced) {
     CloseHandle(earlier);
     EXPECT_TRUE(SessionRan());
     EXPECT_FALSE(AnySessionLeft());
+}
+
+// An earlier run's session program whose window title the ANSI code page
+// cannot hold, or that is longer than 255 characters, is ended all the same,
+// and the road runs.
+TEST_F(Road, AnEarlierRunsSessionIsEndedWhateverItsWindowTitle) {
+    const struct {
+        const char* what;
+        std::wstring title;
+    } titles[] = {
+        {"Cyrillic", L"Adobe Flash Player 10 \x2013 \x041A\x0443\x0440\x0441"},
+        {"300 characters", L"Adobe Flash Player 10 - " + std::wstring(276, L'x')},
+    };
+    for (const auto& t : titles) {
+        SCOPED_TRACE(t.what);
+        UseArchive(L"good.zip");
+        DeleteFileW(record_.c_str());
+        HANDLE earlier = StartEarlierSession(t.title);
+        ASSERT_NE(earlier, nullptr);
+
+        EXPECT_EQ(RunLauncher(), 0);
+
+        // Terminated with code 0 rather than ending by itself with 5.
+        EXPECT_EQ(qox::test::WaitExit(earlier, 10000), 0);
+        TerminateProcess(earlier, 3);
+        CloseHandle(earlier);
+        EXPECT_TRUE(SessionRan());
+        EXPECT_FALSE(AnySessionLeft());
+    }
+}
+
+// A folder link that a session left in the temporary folder leads out of it:
+// the clean-up removes the link where Windows can, and never what it leads to.
+TEST_F(Road, TheCleanUpNeverFollowsAFolderLinkOutOfTheTemporaryFolder) {
+    for (bool targetHoldsAFile : {true, false}) {
+        SCOPED_TRACE(targetHoldsAFile ? "a link to a folder with a file" : "a link to an empty folder");
+        UseArchive(L"good.zip");
+        DeleteFileW(record_.c_str());
+        qox::test::ScratchDir outside(app_.path());
+        if (targetHoldsAFile) qox::test::WriteFileBytes(outside / L"notes.txt", "the learner's own notes");
+        CreateDirectoryW((temp_ + L"SESSION3").c_str(), nullptr);
+        ASSERT_TRUE(qox::test::MakeFolderLink(temp_ + L"SESSION3\\media", outside.path()));
+
+        EXPECT_EQ(RunLauncher(), 0);
+
+        EXPECT_TRUE(SessionRan());
+        EXPECT_TRUE(PathExists(outside.path()));
+        if (targetHoldsAFile) {
+            EXPECT_EQ(qox::test::ReadFileBytes(outside / L"notes.txt"), "the learner's own notes");
+        }
+        EXPECT_FALSE(PathExists(temp_ + L"SESSION1"));
+        ClearSessionsFromTemp();
+    }
 }
 
 TEST_F(Road, AStaleArchiveCopyAndAnOldSessionArchiveAreReplaced) {
@@ -90,26 +130,37 @@ TEST_F(Road, AStaleArchiveCopyAndAnOldSessionArchiveAreReplaced) {
 }
 
 // When no session program could be started, the launcher says so under its
-// title, after the library's own message when the library gave one, cleans
-// up as after a session, and ends with exit code 2.
+// title, after the library's own message when the library gave one, with a
+// line of its own for what the course publisher can mend; it removes this
+// run's SESSION1.zip, cleans up as after a session, and ends with exit code 2.
 TEST_F(Road, ASessionProgramThatCannotStartIsReportedAfterTheLibrarysMessageAndTheExitCodeIs2) {
+    enum class Course { AsShipped, NoLibrary, LibraryOfTheWrongKind, UnreadableQoxIni };
+    const std::wstring libraryLine = L"unzip32.dll could not be loaded from the launcher's folder: " + app_.path();
+    const std::wstring iniLine = L"QOX.ini could not be read: " + (app_ / L"QOX.ini");
     const struct {
         const char* what;
         const wchar_t* archive;
-        bool withLibrary;
+        Course course;
         bool libraryMessage;
+        std::wstring line;  // the line after the program's path, if any
     } cases[] = {
-        {"no UnZip library", L"good.zip", false, false},
-        {"wrong password", L"wrongpw.zip", true, true},
-        {"damaged archive", L"damaged.zip", true, true},
-        {"no SESSION1\\main.exe in the archive", L"nomain.zip", true, false},
+        {"no UnZip library", L"good.zip", Course::NoLibrary, false, libraryLine},
+        {"an UnZip library of the wrong kind", L"good.zip", Course::LibraryOfTheWrongKind, false, libraryLine},
+        {"wrong password", L"wrongpw.zip", Course::AsShipped, true, L""},
+        {"damaged archive", L"damaged.zip", Course::AsShipped, true, L""},
+        {"no SESSION1\\main.exe in the archive", L"nomain.zip", Course::AsShipped, false, L""},
+        {"a main.exe that needs a library the course does not ship", L"needslibrary.zip", Course::AsShipped, false,
+         L""},
+        {"a QOX.ini that cannot be read", L"good.zip", Course::UnreadableQoxIni, true, iniLine},
     };
     const std::wstring notStarted =
         L"The session program could not be started:\r\n\r\n" + temp_ + L"SESSION1\\main.exe";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         UseArchive(c.archive);
-        if (!c.withLibrary) DeleteFileW((app_ / L"unzip32.dll").c_str());
+        if (c.course == Course::NoLibrary) DeleteFileW((app_ / L"unzip32.dll").c_str());
+        if (c.course == Course::LibraryOfTheWrongKind) qox::test::WriteFileBytes(app_ / L"unzip32.dll", "MZ, no more");
+        if (c.course == Course::UnreadableQoxIni) CreateDirectoryW((app_ / L"QOX.ini").c_str(), nullptr);
         DeleteFileW(record_.c_str());
         // An earlier session's folder: the clean-up of all sessions still runs.
         CreateDirectoryW((temp_ + L"SESSION3").c_str(), nullptr);
@@ -121,20 +172,21 @@ TEST_F(Road, ASessionProgramThatCannotStartIsReportedAfterTheLibrarysMessageAndT
         if (c.libraryMessage) {
             EXPECT_FALSE(boxes[0].text.empty());
             EXPECT_LT(boxes[0].text.size(), 2000u);
-            EXPECT_NE(boxes[0].text, notStarted);
+            EXPECT_NE(boxes[0].text.substr(0, notStarted.size()), notStarted);
             EXPECT_FALSE(boxes[0].icon);
         }
         const qox::test::BoxReport& last = boxes.back();
         EXPECT_EQ(last.title, L"QOX");
-        EXPECT_EQ(last.text, notStarted);
+        EXPECT_EQ(last.text, c.line.empty() ? notStarted : notStarted + L"\r\n\r\n" + c.line);
         EXPECT_EQ(last.buttons, L"OK");
         EXPECT_TRUE(last.icon);
         EXPECT_FALSE(SessionRan());
         EXPECT_FALSE(PathExists(temp_ + L"SESSION3"));
         EXPECT_FALSE(PathExists(temp_ + L"SESSION1"));
-        // The clean-up removes a session's archive copy only with its folder.
-        EXPECT_EQ(PathExists(temp_ + L"SESSION1.zip"), !c.withLibrary);
+        // The copy goes too, whether or not anything was extracted from it.
+        EXPECT_FALSE(PathExists(temp_ + L"SESSION1.zip"));
         ClearSessionsFromTemp();
+        RemoveDirectoryW((app_ / L"QOX.ini").c_str());
         CopyFileW((qox::test::DistDir() + L"\\unzip32.dll").c_str(), (app_ / L"unzip32.dll").c_str(), FALSE);
     }
 }
@@ -143,6 +195,29 @@ TEST_F(Road, ThePasswordComesFromQoxIniWhenItIsSet) {
     UseArchive(L"secret.zip");
     qox::test::WriteFileBytes(app_ / L"QOX.ini", "[Archive]\r\nPassword=s3cret pass\r\n");
     EXPECT_EQ(RunLauncher(), 0);
+    EXPECT_TRUE(SessionRan());
+    EXPECT_FALSE(AnySessionLeft());
+}
+
+// A course folder so deep that QOX.ini's full path passes the classic limit
+// of 260 characters: its password is used all the same.
+TEST_F(Road, ThePasswordComesFromQoxIniAtAnyPathLength) {
+    std::wstring course = rt::LongPathForm(app_.path());
+    while (course.size() - 4 + std::wstring(L"\\QOX.ini").size() <= 280) {
+        course += L"\\Project management course, every session";
+        ASSERT_TRUE(CreateDirectoryW(course.c_str(), nullptr));
+    }
+    ASSERT_GT(course.size() - 4 + std::wstring(L"\\QOX.ini").size(), 260u);
+    for (const wchar_t* file : {L"QOX.exe", L"unzip32.dll"})
+        ASSERT_TRUE(CopyFileW((app_ / file).c_str(), (course + L"\\" + file).c_str(), FALSE)) << file;
+    ASSERT_TRUE(CopyFileW(qox::e2e::Fixture(L"secret.zip").c_str(), (course + L"\\QOXSESS1.bak").c_str(), FALSE));
+    qox::test::WriteFileBytes(course + L"\\QOX.ini", "[Archive]\r\nPassword=s3cret pass\r\n");
+
+    // Windows' CreateProcess takes no program at such a path; Wine starts it
+    // from a Unix shell, as a publisher who tried it did.
+    EXPECT_EQ(qox::test::RunFromUnixShell(course.substr(4) + L"\\QOX.exe",
+                                          {{"QOX_SESSION_RECORD", record_}, {"QOX_SESSION_SECONDS", L"0"}}, 60000),
+              0);
     EXPECT_TRUE(SessionRan());
     EXPECT_FALSE(AnySessionLeft());
 }

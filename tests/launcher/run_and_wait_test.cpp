@@ -72,6 +72,36 @@ TEST_F(RunAndWaitTest, AProgramThatCannotStartGivesMinusOneAtOnce) {
     }
 }
 
+// The Windows loader ends a process whose program cannot run with a status of
+// its own; such a program was not started. One that ran and crashed was.
+TEST_F(RunAndWaitTest, AProcessThatTheLoaderEndedWasNotStartedAndOneThatCrashedWas) {
+    const struct {
+        const char* what;
+        unsigned code;
+        bool started;
+    } cases[] = {
+        {"a missing library", 0xC0000135u, false},
+        {"a missing entry point", 0xC0000139u, false},
+        {"a bad image", 0xC000007Bu, false},
+        {"a library whose start failed", 0xC0000142u, false},
+        {"an access violation", 0xC0000005u, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::wstring exe = PlaceChild(dir / L"child.exe", c.code);
+        bool started = !c.started;
+        EXPECT_EQ(modGen::RunAndWait(exe, &started), static_cast<int32_t>(c.code));
+        EXPECT_EQ(started, c.started);
+    }
+
+    // The real thing: a program that imports from a library not beside it.
+    const std::wstring needsLibrary = qox::test::BuildDir() + L"\\tests\\support\\needs_library\\SESSION1\\main.exe";
+    ASSERT_TRUE(qox::test::PathExists(needsLibrary));
+    bool started = true;
+    EXPECT_EQ(modGen::RunAndWait(needsLibrary, &started), static_cast<int32_t>(0xC0000135u));
+    EXPECT_FALSE(started);
+}
+
 TEST_F(RunAndWaitTest, RunsExactlyThePathWithSpacesWithThePathAsItsCommandLine) {
     // A decoy whose name matches the path before its space must not run.
     std::wstring decoy = dir / L"my.exe";

@@ -119,6 +119,44 @@ TEST(FileSystemObject, PathsGoToWindowsInTheirLongPathForm) {
     for (const auto& c : cases) EXPECT_EQ(rt::LongPathForm(c.path), c.form) << std::string(c.path.begin(), c.path.end());
 }
 
+// A folder link in a session tree, and a session folder that is itself a
+// link, lead out of the tree: the forced delete removes the link, or fails
+// where Windows cannot remove it (Wine), and never touches what it leads to.
+TEST(FileSystemObject, AForcedFolderDeleteNeverFollowsAFolderLink) {
+    ScratchDir dir;
+    const struct {
+        const char* what;
+        bool targetHoldsAFile;
+        bool linkIsTheSessionFolder;
+    } cases[] = {
+        {"a link to a folder with a file", true, false},
+        {"a link to an empty folder", false, false},
+        {"the session folder a link itself", true, true},
+    };
+    auto fso = rt::CreateFileSystemObject();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir outside(dir.path());
+        const std::wstring keep = outside / L"course-notes.txt";
+        if (c.targetHoldsAFile) qox::test::WriteFileBytes(keep, "the learner's own notes");
+        const std::wstring tree = dir / L"SESSION3";
+        CreateDirectoryW(tree.c_str(), nullptr);
+        const std::wstring link = c.linkIsTheSessionFolder ? dir / L"SESSION4" : tree + L"\\media";
+        const std::wstring deleted = c.linkIsTheSessionFolder ? link : tree;
+        ASSERT_TRUE(qox::test::MakeFolderLink(link, outside.path()));
+
+        int error = ErrorOf([&] { fso->DeleteFolder(deleted, true); });
+        EXPECT_TRUE(qox::test::PathExists(outside.path()));
+        if (c.targetHoldsAFile) {
+            EXPECT_EQ(qox::test::ReadFileBytes(keep), "the learner's own notes");
+        }
+        // Removed, or left with an error that the clean-up skips.
+        EXPECT_TRUE(error == 0 ? !qox::test::PathExists(deleted) : qox::test::PathExists(link)) << error;
+        qox::test::RemoveTree(link);
+        qox::test::RemoveTree(tree);
+    }
+}
+
 // A session tree deeper than the classic limit, with read-only files at its
 // bottom, is found and removed through the paths the launcher builds.
 TEST(FileSystemObject, ATreeDeeperThanTheClassicLimitIsFoundAndDeleted) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "frmMain.h"
+#include "modGen.h"
 #include "qox_test_support.h"
 #include "tree_child.h"
 #include "win_handles.h"
@@ -14,6 +15,7 @@ using qox::search_test::TreeProcess;
 
 class KillingMain : public frmMain {
 public:
+    using frmMain::FindFlashWindow;
     using frmMain::KillWindowProcess;
 };
 
@@ -24,6 +26,54 @@ TEST(KillWindowProcess, EndsTheProcessThatOwnsTheTopLevelWindow) {
     main.KillWindowProcess(app.Title(L"Adobe Flash Player 10 session"));
     // Terminated with exit code 0, not closed (which gives 7).
     EXPECT_EQ(qox::test::WaitExit(app.process(), 60000), 0);
+}
+
+// The player that the search found is ended whatever its title holds, and so
+// is a top-level window asked for by its whole title alone.
+TEST(KillWindowProcess, EndsAPlayerWhateverTheScriptOrLengthOfItsTitle) {
+    const struct {
+        const char* tree;
+        std::wstring title;
+    } players[] = {
+        {"flash_app", L"Adobe Flash Player 10 session"},
+        {"cyrillic_player", qox::search_test::kCyrillicPlayerTitle},
+        {"long_player", qox::search_test::kLongPlayerTitle},
+    };
+    for (const auto& p : players) {
+        for (bool afterTheSearch : {true, false}) {
+            SCOPED_TRACE(std::string(p.tree) + (afterTheSearch ? ", after the search" : ", by its title alone"));
+            TreeProcess app(p.tree);
+            ASSERT_TRUE(app.ready());
+            KillingMain main;
+            modGen::FoundTitleWindow = nullptr;
+            if (afterTheSearch) {
+                main.FindFlashWindow();
+                ASSERT_EQ(modGen::FoundTitle, app.Title(p.title));
+            }
+            main.KillWindowProcess(app.Title(p.title));
+            EXPECT_EQ(qox::test::WaitExit(app.process(), 60000), 0);
+        }
+    }
+    modGen::FoundTitle.clear();
+}
+
+// Windows finds a window by its title without regard to case; the process
+// ended is that of the window the search found, not that of an earlier window
+// whose title differs only in case.
+TEST(KillWindowProcess, EndsTheWindowThatTheSearchFoundNotAnEarlierTitleTwin) {
+    TreeProcess twin("upper_twin");
+    // Each tree's windows go behind all others, so the player stands behind the twin.
+    TreeProcess player("twin");
+    ASSERT_TRUE(twin.ready());
+    ASSERT_TRUE(player.ready());
+    ASSERT_EQ(FindWindowW(nullptr, L"Adobe Flash Player twin"), twin.Window(L"ADOBE FLASH PLAYER TWIN"));
+    KillingMain main;
+    main.FindFlashWindow();
+    ASSERT_EQ(modGen::FoundTitle, L"Adobe Flash Player twin");
+    main.KillWindowProcess(modGen::FoundTitle);
+    EXPECT_EQ(qox::test::WaitExit(player.process(), 60000), 0);
+    EXPECT_EQ(twin.Close(), kClosedExitCode);
+    modGen::FoundTitle.clear();
 }
 
 TEST(KillWindowProcess, LeavesProcessesAloneForAChildsTitleOrAnUnknownTitle) {
@@ -49,7 +99,7 @@ TEST(KillWindowProcess, DISABLED_OwnWindowChild) {
                                GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(own, nullptr);
     // The launcher finds the window by its title as this does.
-    ASSERT_EQ(FindWindowA(nullptr, std::string(title.begin(), title.end()).c_str()), own);
+    ASSERT_EQ(FindWindowW(nullptr, title.c_str()), own);
     KillingMain main;
     main.KillWindowProcess(title);
     ExitProcess(kOwnWindowSurvived);

@@ -100,7 +100,29 @@ TEST_F(FlashSearch, OnePlayerBringsItsOneIdentifierTwoChildForwardAndKeepsItsTit
     main_.FindFlashWindow();
     // The second search passes every child's title, yet the player's stays.
     EXPECT_EQ(modGen::FoundTitle, tree.Title(L"Adobe Flash Player 10,1,82,76"));
+    EXPECT_EQ(modGen::FoundTitleWindow, tree.Window(L"Adobe Flash Player 10,1,82,76"));
     EXPECT_EQ(main_.FoundWindows, Found({tree.Window(L"Stage")}));
+}
+
+// The whole title, in any script and of any length, with the window that
+// bears it: that window's process is the one that the callers end.
+TEST_F(FlashSearch, APlayersWholeTitleIsLeftWhateverItsScriptOrLength) {
+    const struct {
+        const char* tree;
+        std::wstring title;
+    } players[] = {
+        {"cyrillic_player", qox::search_test::kCyrillicPlayerTitle},
+        {"long_player", qox::search_test::kLongPlayerTitle},
+    };
+    for (const auto& p : players) {
+        SCOPED_TRACE(p.tree);
+        TreeProcess tree(p.tree);
+        ASSERT_TRUE(tree.ready());
+        main_.FindFlashWindow();
+        EXPECT_EQ(modGen::FoundTitle, tree.Title(p.title));
+        EXPECT_EQ(modGen::FoundTitleWindow, tree.Window(p.title));
+        EXPECT_EQ(main_.FoundWindows, Found({tree.Window(L"Stage")}));
+    }
 }
 
 TEST_F(FlashSearch, TwoIdentifierTwoDescendantsBringNothingForward) {

@@ -12,6 +12,14 @@
 #include "win_handles.h"
 
 namespace qox::search_test {
+
+// 300 characters, more than an ANSI window-text buffer of 255 holds.
+const std::wstring kLongPlayerTitle = [] {
+    std::wstring title = L"Adobe Flash Player 10 - ";
+    while (title.size() < 300) title += L"Project Management, session one, the whole course outline; ";
+    return title.substr(0, 300);
+}();
+
 namespace {
 
 // One window of a tree: its parent (an index into the tree, -1 for a
@@ -49,6 +57,13 @@ const std::map<std::string, std::vector<Node>>& Trees() {
         {"orphan", {{-1, L"Orphan", 0}, {0, L"Kid", 0}}},
         // A running session program.
         {"flash_app", {{-1, L"Adobe Flash Player 10 session", 0}, {0, L"Stage", 2}}},
+        // Session programs whose titles no Western ANSI code page holds
+        // ("Adobe Flash Player 10 - Kurs" in Cyrillic), or of 300 characters.
+        {"cyrillic_player", {{-1, kCyrillicPlayerTitle, 0}, {0, L"Stage", 2}}},
+        {"long_player", {{-1, kLongPlayerTitle.c_str(), 0}, {0, L"Stage", 2}}},
+        // A player, and a window whose title differs from it only in case.
+        {"twin", {{-1, L"Adobe Flash Player twin", 0, false}}},
+        {"upper_twin", {{-1, L"ADOBE FLASH PLAYER TWIN", 0, false}}},
     };
     return trees;
 }

@@ -41,6 +41,11 @@ private:
     bool ready_ = false;
 };
 
+// The base titles of the players of the trees "cyrillic_player" and
+// "long_player".
+const wchar_t kCyrillicPlayerTitle[] = L"Adobe Flash Player 10 \x2013 \x041A\x0443\x0440\x0441";
+extern const std::wstring kLongPlayerTitle;
+
 // The exit code of a tree process that closed itself.
 constexpr int32_t kClosedExitCode = 7;
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qox::test {
@@ -36,7 +37,15 @@ private:
     std::wstring path_;
 };
 
+// Removes a file or a folder with everything in it; a folder link in it is
+// removed itself, never followed.
 void RemoveTree(const std::wstring& path);
+// Makes `link` a link to the folder `target`: a symbolic link where this
+// Windows makes one, else (Wine) a Unix symbolic link, which Wine shows as a
+// folder with a reparse point. False when no link could be made.
+bool MakeFolderLink(const std::wstring& link, const std::wstring& target);
+// Removes a folder link itself, never the folder it leads to.
+void RemoveFolderLink(const std::wstring& link);
 void WriteFileBytes(const std::wstring& path, const std::string& bytes);
 std::string ReadFileBytes(const std::wstring& path);
 bool PathExists(const std::wstring& path);
@@ -50,6 +59,13 @@ int32_t WaitExit(HANDLE process, DWORD timeoutMs);
 // or did not end in time).
 int32_t RunProcess(const std::wstring& commandLine, DWORD timeoutMs = 60000,
                    const std::wstring& currentDir = L"");
+
+// Under Wine: runs a Windows program as a Unix shell does ("wine <name>" in
+// the program's folder), which starts a program at a path longer than
+// CreateProcess takes, with the given variables in its environment. Returns
+// its exit code; -1 when it could not be run or did not end within timeoutMs.
+int32_t RunFromUnixShell(const std::wstring& program,
+                         const std::vector<std::pair<std::string, std::wstring>>& variables, DWORD timeoutMs);
 
 // The TMP variable of this process, from which Windows gives the temporary
 // folder: Set changes it, and the value it had (or its absence) comes back

@@ -1,8 +1,12 @@
 #include "qox_test_support.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "test_paths.h"
 
@@ -42,9 +46,109 @@ ScratchDir::ScratchDir(const std::wstring& parent) {
 
 ScratchDir::~ScratchDir() { RemoveTree(path_); }
 
+namespace {
+
+// Under Wine: the Unix path of a Windows path (whose last part need not exist).
+std::string UnixPath(const std::wstring& path) {
+    using ToUnix = char*(CDECL*)(LPCWSTR);
+    auto toUnix = reinterpret_cast<ToUnix>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+    if (toUnix == nullptr) return "";
+    char* unixPath = toUnix(path.c_str());
+    if (unixPath == nullptr) return "";
+    std::string out = unixPath;
+    HeapFree(GetProcessHeap(), 0, unixPath);
+    return out;
+}
+
+// Starts a program of the Unix host and waits until `done` holds (at most 20
+// seconds): Wine starts a program that is not a Windows program as a Unix
+// process, and its Windows process ends without waiting for it.
+bool RunUnixProgram(const std::string& program, const std::vector<std::string>& arguments,
+                    const std::function<bool()>& done) {
+    std::wstring commandLine = UnixToWindowsPath(program);
+    for (const std::string& a : arguments) commandLine += L" \"" + std::wstring(a.begin(), a.end()) + L"\"";
+    RunProcess(commandLine, 20000);
+    for (int i = 0; i < 400 && !done(); ++i) Sleep(50);
+    return done();
+}
+
+std::string Utf8(const std::wstring& text) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+// A text as one word of the Unix shell.
+std::string ShellWord(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+bool IsFolderLink(const std::wstring& path) {
+    DWORD a = GetFileAttributesW(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) && (a & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+}  // namespace
+
+bool MakeFolderLink(const std::wstring& link, const std::wstring& target) {
+    if (CreateSymbolicLinkW(link.c_str(), target.c_str(),
+                            SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+        IsFolderLink(link))
+        return true;
+    // Wine 8 reports success without making a link.
+    std::string unixLink = UnixPath(link), unixTarget = UnixPath(target);
+    if (unixLink.empty() || unixTarget.empty()) return false;
+    return RunUnixProgram("/bin/ln", {"-s", unixTarget, unixLink}, [&] { return IsFolderLink(link); });
+}
+
+void RemoveFolderLink(const std::wstring& link) {
+    // Wine removes a Unix link's target, not the link, when a Windows
+    // program asks; the link goes the Unix way.
+    std::string unixLink = UnixPath(link);
+    if (!unixLink.empty())
+        RunUnixProgram("/bin/rm", {"-f", unixLink}, [&] { return !PathExists(link); });
+    else
+        RemoveDirectoryW(link.c_str());
+}
+
+int32_t RunFromUnixShell(const std::wstring& program,
+                         const std::vector<std::pair<std::string, std::wstring>>& variables, DWORD timeoutMs) {
+    const std::wstring longProgram = L"\\\\?\\" + program;
+    const std::string unixProgram = UnixPath(longProgram);
+    if (unixProgram.empty()) return -1;
+    static unsigned counter = 0;
+    const std::wstring base = TempFolder() + L"qox-unix-run-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(++counter);
+    const std::wstring script = base + L".sh", code = base + L".code";
+    const std::string unixCode = UnixPath(code);
+    const size_t slash = unixProgram.find_last_of('/');
+    std::string text = "cd " + ShellWord(unixProgram.substr(0, slash)) + " || exit 1\n";
+    for (const auto& [name, value] : variables) text += "export " + name + "=" + ShellWord(Utf8(value)) + "\n";
+    text += "wine " + ShellWord(unixProgram.substr(slash + 1)) + " 2>/dev/null\n";
+    text += "echo $? >" + ShellWord(unixCode + ".part") + " && mv " + ShellWord(unixCode + ".part") + " " +
+            ShellWord(unixCode) + "\n";
+    WriteFileBytes(script, text);
+    const std::string unixScript = UnixPath(script);
+    RunProcess(UnixToWindowsPath("/bin/sh") + L" \"" + std::wstring(unixScript.begin(), unixScript.end()) + L"\"",
+               20000);
+    for (DWORD waited = 0; waited < timeoutMs && !PathExists(code); waited += 50) Sleep(50);
+    int32_t result = PathExists(code) ? std::atoi(ReadFileBytes(code).c_str()) : -1;
+    DeleteFileW(script.c_str());
+    DeleteFileW(code.c_str());
+    return result;
+}
+
 void RemoveTree(const std::wstring& path) {
     DWORD a = GetFileAttributesW(path.c_str());
     if (a == INVALID_FILE_ATTRIBUTES) return;
+    if ((a & FILE_ATTRIBUTE_DIRECTORY) && (a & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        RemoveFolderLink(path);
+        return;
+    }
     SetFileAttributesW(path.c_str(), a & ~FILE_ATTRIBUTE_READONLY);
     if (!(a & FILE_ATTRIBUTE_DIRECTORY)) {
         DeleteFileW(path.c_str());

@@ -1,8 +1,8 @@
-// Times the parts of the session road that depend on the archive, with the
+// Times the stages of the session road that depend on the archive, with the
 // launcher's own code: the copy of the session archive to the temporary
 // folder, its extraction through CGUnzipFiles and unzip32.dll with the
 // launcher's options, and the removal of the extracted folder and the copy.
-//   road_parts.exe <session archive>
+//   qox_road_stages.exe <session archive>
 // Prints copy_ms, extract_ms, result and remove_ms, one per line.
 #include <windows.h>
 
