@@ -38,6 +38,7 @@ public:
 
     std::string throwingFile;             // writes to this path call `thrower`
     std::function<void()> thrower;
+    std::function<void()> onProbe, onMakeFolder;  // called on the calling thread, when set
     std::atomic<size_t> folderRequests{0};
 
     bool overlapped() {
@@ -49,9 +50,13 @@ public:
         return committed_;
     }
 
-    uz::PathKind probe(const std::string& path) override { return real_->probe(path); }
+    uz::PathKind probe(const std::string& path) override {
+        if (onProbe) onProbe();
+        return real_->probe(path);
+    }
     std::string nameKey(const std::string& path) override { return real_->nameKey(path); }
     uz::IoError makeFolder(const std::string& path) override {
+        if (onMakeFolder) onMakeFolder();
         ++folderRequests;
         return real_->makeFolder(path);
     }
@@ -535,29 +540,6 @@ std::vector<HostileCase> hostileCases() {
 INSTANTIATE_TEST_SUITE_P(Table, HostileArchiveTest, ::testing::ValuesIn(hostileCases()),
     [](const auto& info) { return std::string(info.param.label); });
 
-// With UNZIP32_WRITE_CORPUS set, writes every hostile case and a few sound
-// archives as the fuzzer's regression corpus (unzip32/fuzz/corpus).
-TEST(HostileArchive, DISABLED_WritesTheFuzzCorpus) {
-    const char* folder = std::getenv("UNZIP32_WRITE_CORPUS");
-    if (!folder) GTEST_SKIP() << "UNZIP32_WRITE_CORPUS is not set";
-    for (const HostileCase& c : hostileCases())
-        writeFile(fs::path(folder) / (std::string("hostile-") + c.label + ".zip"), c.build());
-    std::vector<TestEntry> sound(3);
-    sound[0].name = "dir/";
-    sound[0].method = 0;
-    sound[1].name = "dir/a.txt";
-    sound[1].data = "hello hello hello";
-    sound[1].password = "pw";
-    sound[2].name = "b.bin";
-    sound[2].data = sampleData(3000, 4);
-    sound[2].descriptor = true;
-    writeFile(fs::path(folder) / "sound-mixed.zip", buildZip(sound).bytes);
-    for (TestEntry& e : sound) e.zip64 = true;
-    ArchiveOptions zip64;
-    zip64.zip64End = true;
-    writeFile(fs::path(folder) / "sound-zip64.zip", buildZip(sound, zip64).bytes);
-}
-
 TEST(HostileArchive, ManyFailuresKeepTheMessageShort) {
     std::vector<TestEntry> entries;
     for (int i = 0; i < 500; ++i) {
@@ -570,7 +552,12 @@ TEST(HostileArchive, ManyFailuresKeepTheMessageShort) {
     RecordingHost host;
     EXPECT_EQ(extractBytes(buildZip(entries).bytes, scratch.out(), host), UZ_ERR_UNSAFE_NAME);
     EXPECT_LT(host.allText().size(), 2500u);
-    EXPECT_NE(host.allText().find("500 of 500"), std::string::npos) << host.allText();
+    // Eight problems in full, then the two closing lines, each its own chunk.
+    ASSERT_EQ(host.printed.size(), 10u) << host.allText();
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(host.printed[i].rfind("Refused the name ../evil" + std::to_string(i) + "xxx", 0), 0u) << host.printed[i];
+    EXPECT_EQ(host.printed[8], "... and 492 more problems.\n");
+    EXPECT_EQ(host.printed[9], "500 of 500 entries could not be extracted from SESSION1.zip.\n");
     for (const std::string& chunk : host.printed) EXPECT_NE(chunk.front(), '\n');
 }
 
@@ -884,6 +871,237 @@ INSTANTIATE_TEST_SUITE_P(
         SeamFaultCase{"OutOfMemoryOnTheCallingThread", [] { throw std::bad_alloc(); }, 0,
                       "Out of memory while extracting"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// ---------------------------------------------------------------- faults that stop the call
+
+// An archive source that can be made to throw when a given offset is read.
+class WatchedSource final : public uz::ArchiveSource {
+public:
+    explicit WatchedSource(std::string bytes) : inner_(std::move(bytes)) {}
+    std::function<void(uint64_t)> onRead;
+    uint64_t size() const override { return inner_.size(); }
+    bool readAt(uint64_t offset, void* buffer, size_t length) override {
+        if (onRead) onRead(offset);
+        return inner_.readAt(offset, buffer, length);
+    }
+
+private:
+    MemorySource inner_;
+};
+
+// Memory that runs out on the calling thread, or a fault in the seam there,
+// stops the whole call: a message naming the archive and result 14, and no
+// exception out of the library; the workers finish first.
+struct StopCase {
+    const char* label;
+    std::function<void(WatchedSource&, WatchedFolder&, uint64_t directoryOffset)> arm;
+    const char* says;
+};
+
+class StopTest : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(StopTest, GivesAMessageNamingTheArchive) {
+    TestEntry a = goodEntry(), b = goodEntry();
+    a.name = "dir/a.txt";
+    b.data = sampleData(300000, 3);
+    const BuiltArchive built = buildZip({b, a});
+    WatchedSource source(built.bytes);
+    ScratchFolder scratch;
+    WatchedFolder files(scratch.out());
+    GetParam().arm(source, files, built.directoryOffset);
+    RecordingHost host;
+    uz::Settings settings = launcherSettings();
+    settings.threads = 2;
+    EXPECT_EQ(uz::extractArchive(source, &files, host, settings), UZ_ERR_NO_MEMORY);
+    EXPECT_NE(host.allText().find(std::string(GetParam().says) + " on the archive SESSION1.zip"), std::string::npos)
+        << host.allText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StopTest,
+    ::testing::Values(
+        StopCase{"OutOfMemoryReadingTheDirectory",
+                 [](WatchedSource& source, WatchedFolder&, uint64_t directory) {
+                     source.onRead = [directory](uint64_t at) {
+                         if (at == directory) throw std::bad_alloc();
+                     };
+                 },
+                 "Out of memory while working"},
+        StopCase{"OutOfMemoryLookingForAFile",
+                 [](WatchedSource&, WatchedFolder& files, uint64_t) { files.onProbe = [] { throw std::bad_alloc(); }; },
+                 "Out of memory while working"},
+        StopCase{"FaultMakingAFolder",
+                 [](WatchedSource&, WatchedFolder& files, uint64_t) {
+                     files.onMakeFolder = [] { throw std::runtime_error("seam"); };
+                 },
+                 "An internal fault stopped the work"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A file that says it is 40 GB (sparse, as a file system can hold it): its
+// Zip64 directory claims as many entries as its size allows, about 900
+// million, but holds one. The library makes room for a bounded number and
+// reads on until the records end.
+TEST(HostileArchive, AHugeEntryCountInASparseFileIsReadAsFarAsItGoes) {
+    ArchiveOptions zip64;
+    zip64.zip64End = true;
+    const BuiltArchive built = buildZip({goodEntry()}, zip64);
+    const size_t endRecords = 56 + 20 + 22;  // Zip64 end record, its locator, the end record
+    const std::string head = built.bytes.substr(0, built.bytes.size() - endRecords);
+    std::string tail = built.bytes.substr(head.size());
+    const uint64_t fileSize = uint64_t(40) << 30, recordOffset = fileSize - endRecords;
+    const uint64_t directorySize = recordOffset - built.directoryOffset;
+    auto put64At = [&](size_t at, uint64_t value) {
+        for (int i = 0; i < 8; ++i) tail[at + i] = char(value >> (8 * i));
+    };
+    put64At(24, directorySize / 46);  // entries on this disk
+    put64At(32, directorySize / 46);  // entries in all
+    put64At(40, directorySize);
+    put64At(56 + 8, recordOffset);    // where the locator finds the Zip64 end record
+
+    class SparseSource final : public uz::ArchiveSource {
+    public:
+        SparseSource(std::string head, std::string tail, uint64_t size)
+            : head_(std::move(head)), tail_(std::move(tail)), size_(size) {}
+        uint64_t size() const override { return size_; }
+        bool readAt(uint64_t offset, void* buffer, size_t length) override {
+            if (offset > size_ || length > size_ - offset) return false;
+            auto* out = static_cast<char*>(buffer);
+            for (size_t i = 0; i < length; ++i) {
+                const uint64_t at = offset + i;
+                out[i] = at < head_.size() ? head_[size_t(at)]
+                         : at >= size_ - tail_.size() ? tail_[size_t(at - (size_ - tail_.size()))] : '\0';
+            }
+            return true;
+        }
+
+    private:
+        std::string head_, tail_;
+        uint64_t size_;
+    } source(head, tail, fileSize);
+
+    ScratchFolder scratch;
+    auto files = openFolder(scratch.out());
+    RecordingHost host;
+    EXPECT_EQ(uz::extractArchive(source, files.get(), host, launcherSettings()), UZ_ERR_DAMAGED_ARCHIVE)
+        << host.allText();
+    EXPECT_NE(host.allText().find("wrong signature"), std::string::npos) << host.allText();
+}
+
+// ---------------------------------------------------------------- texts for the caller
+
+bool hasControlByte(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return uint8_t(c) < 0x20 || uint8_t(c) == 0x7f; });
+}
+
+// What the caller is shown: every message short, its own chunk, with no byte
+// below 0x20 or 0x7F but the line break that ends it; every name handed to a
+// callback (the entry confirmed, the listing, the password request) the same.
+struct ShownCase {
+    const char* label;
+    std::function<std::vector<TestEntry>()> entries;
+    int code;
+    const char* says;  // a text that the messages hold
+};
+
+class ShownTextTest : public ::testing::TestWithParam<ShownCase> {};
+
+TEST_P(ShownTextTest, EveryTextIsShortAndALineOfItsOwn) {
+    const std::string bytes = buildZip(GetParam().entries()).bytes;
+    ScratchFolder scratch;
+    RecordingHost host, lister;
+    host.passwordAnswers = lister.passwordAnswers = {"morvekaln"};
+    EXPECT_EQ(extractBytes(bytes, scratch.out(), host), GetParam().code) << host.allText();
+    EXPECT_NE(host.allText().find(GetParam().says), std::string::npos) << host.allText();
+    for (const std::string& chunk : host.printed) {
+        EXPECT_LE(chunk.size(), 400u) << chunk;
+        EXPECT_EQ(chunk.back(), '\n');
+        EXPECT_FALSE(hasControlByte(chunk.substr(0, chunk.size() - 1))) << chunk;
+    }
+    uz::Settings listing = launcherSettings();
+    listing.listOnly = true;
+    extractBytes(bytes, scratch.out(), lister, listing);
+    std::vector<std::string> names = host.confirmed;
+    for (const auto* list : {&host.passwordPrompts, &host.passwordNames, &lister.confirmed})
+        names.insert(names.end(), list->begin(), list->end());
+    for (const uz::ListingLine& line : lister.listing) names.push_back(line.name);
+    EXPECT_EQ(lister.listing.size(), GetParam().entries().size());
+    for (const std::string& name : names) EXPECT_FALSE(hasControlByte(name)) << name;
+}
+
+TestEntry namedEntry(const std::string& name, const std::string& password = "") {
+    TestEntry e = goodEntry();
+    e.name = name;
+    e.password = password;
+    return e;
+}
+
+std::vector<ShownCase> shownCases() {
+    return {
+        // A file whose name runs to 15 components of 255 bytes, then two entries below it.
+        ShownCase{"LongPathInTheWay",
+                  [] {
+                      std::string path;
+                      for (int i = 0; i < 15; ++i) path += (i ? "/" : "") + std::string(255, char('a' + i));
+                      return std::vector<TestEntry>{namedEntry(path), namedEntry(path + "/x.txt"),
+                                                    namedEntry(path + "/x.txt"), goodEntry()};
+                  },
+                  UZ_ERR_WRITE, "is in the way"},
+        ShownCase{"NulInAName",
+                  [] { return std::vector<TestEntry>{namedEntry(std::string("a\0b.txt", 7)), goodEntry()}; },
+                  UZ_ERR_UNSAFE_NAME, "Refused the name a?b.txt: it contains a character that Windows forbids"},
+        ShownCase{"LineBreakInAName",
+                  [] { return std::vector<TestEntry>{namedEntry("x\nExtracted 2 entries from SESSION1.zip."), goodEntry()}; },
+                  UZ_ERR_UNSAFE_NAME, "Refused the name x?Extracted 2 entries from SESSION1.zip.: it contains"},
+        ShownCase{"EscapeInAName",
+                  [] { return std::vector<TestEntry>{namedEntry("\x1b[2J\rnews.txt"), goodEntry()}; },
+                  UZ_ERR_UNSAFE_NAME, "Refused the name ?[2J?news.txt"},
+        // DEL is allowed in file names: the file is written, its name is only shown with '?'.
+        ShownCase{"DeleteInAnEncryptedName",
+                  [] { return std::vector<TestEntry>{namedEntry("rub\x7fout.txt", "morvekaln"), goodEntry()}; },
+                  UZ_OK, "Extracted 2 entries"}};
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShownTextTest, ::testing::ValuesIn(shownCases()),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// With UNZIP32_WRITE_CORPUS set, writes every hostile case, the archives of
+// the texts shown to the caller and a few sound archives as the fuzzer's
+// regression corpus (unzip32/fuzz/corpus).
+TEST(HostileArchive, DISABLED_WritesTheFuzzCorpus) {
+    const char* folder = std::getenv("UNZIP32_WRITE_CORPUS");
+    if (!folder) GTEST_SKIP() << "UNZIP32_WRITE_CORPUS is not set";
+    for (const HostileCase& c : hostileCases())
+        writeFile(fs::path(folder) / (std::string("hostile-") + c.label + ".zip"), c.build());
+    for (const ShownCase& c : shownCases())
+        writeFile(fs::path(folder) / (std::string("shown-") + c.label + ".zip"), buildZip(c.entries()).bytes);
+    std::vector<TestEntry> sound(3);
+    sound[0].name = "dir/";
+    sound[0].method = 0;
+    sound[1].name = "dir/a.txt";
+    sound[1].data = "hello hello hello";
+    sound[1].password = "pw";
+    sound[2].name = "b.bin";
+    sound[2].data = sampleData(3000, 4);
+    sound[2].descriptor = true;
+    writeFile(fs::path(folder) / "sound-mixed.zip", buildZip(sound).bytes);
+    for (TestEntry& e : sound) e.zip64 = true;
+    ArchiveOptions zip64;
+    zip64.zip64End = true;
+    writeFile(fs::path(folder) / "sound-zip64.zip", buildZip(sound, zip64).bytes);
+}
+
+TEST(Messages, TheCommentKeepsItsOwnLineBreaksAndShowsOtherControlBytes) {
+    ArchiveOptions options;
+    static const char comment[] = "\r\nWelcome\r\nto the\x1b[31m course\0!\n";
+    options.comment = std::string(comment, sizeof comment - 1);
+    ScratchFolder scratch;
+    RecordingHost host;
+    uz::Settings settings = launcherSettings();
+    settings.displayComment = true;
+    EXPECT_EQ(extractBytes(basicArchive(options), scratch.out(), host, settings), UZ_OK);
+    ASSERT_FALSE(host.printed.empty());
+    EXPECT_EQ(host.printed[0], "Welcome\r\nto the?[31m course?!\n\n");
+}
 
 // ---------------------------------------------------------------- modes
 

@@ -122,6 +122,7 @@ class RecordingHost : public uz::Host {
 public:
     std::vector<std::string> printed;
     std::vector<std::string> passwordPrompts;
+    std::vector<std::string> passwordNames;
     std::deque<std::optional<std::string>> passwordAnswers;  // empty: declines
     std::vector<std::string> overwriteQuestions;
     uz::OverwriteAnswer overwriteAnswer = uz::OverwriteAnswer::no;
@@ -135,8 +136,9 @@ public:
         overwriteQuestions.push_back(path);
         return overwriteAnswer;
     }
-    std::optional<std::string> supplyPassword(const std::string& prompt, const std::string&) override {
+    std::optional<std::string> supplyPassword(const std::string& prompt, const std::string& name) override {
         passwordPrompts.push_back(prompt);
+        passwordNames.push_back(name);
         if (passwordAnswers.empty()) return std::nullopt;
         std::optional<std::string> answer = passwordAnswers.front();
         if (passwordAnswers.size() > 1) passwordAnswers.pop_front();  // the last answer repeats

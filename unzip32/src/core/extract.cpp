@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -39,11 +41,40 @@ int resultCode(Problem problem) {
 
 namespace {
 
+// Everything the caller is shown passes here. Names come from the archive and
+// may hold any byte: below 0x20 and 0x7F they are shown as '?', so that no
+// text ends early at a NUL and no name forges a line of its own. Each message
+// ends with the one line break the library means.
+class ShownHost {
+public:
+    explicit ShownHost(Host& host) : host_(host) {}
+
+    void message(const std::string& text) { host_.print(shownText(text) + "\n"); }
+    // The archive comment keeps its own line breaks, though none at its start.
+    void comment(const std::string& text) {
+        const size_t start = text.find_first_not_of("\r\n");
+        if (start != std::string::npos) host_.print(shownText(text.substr(start), true) + "\n");
+    }
+    bool canAskOverwrite() const { return host_.canAskOverwrite(); }
+    OverwriteAnswer askOverwrite(const std::string& path) { return host_.askOverwrite(shownText(path)); }
+    std::optional<std::string> supplyPassword(const std::string& prompt, const std::string& entryName) {
+        return host_.supplyPassword(shownText(prompt), shownText(entryName));
+    }
+    void addListingLine(ListingLine line) {
+        line.name = shownText(std::move(line.name));
+        host_.addListingLine(line);
+    }
+    void confirmEntry(const std::string& name) { host_.confirmEntry(shownText(name)); }
+
+private:
+    Host& host_;
+};
+
 // Keeps what is printed short enough for a message box however many entries fail,
 // and remembers which failure came first.
 class Reporter {
 public:
-    Reporter(Host& host, const Settings& settings) : host_(host), settings_(settings) {}
+    Reporter(ShownHost& host, const Settings& settings) : host_(host), settings_(settings) {}
 
     // `order` is the entry's place in the archive; archive problems use -1.
     void problem(long long order, Problem kind, const std::string& message, bool countsAsEntry = true) {
@@ -55,39 +86,39 @@ public:
         if (settings_.messageLevel < 1) return;
         if (shown_ < detailedMessageLimit) {
             ++shown_;
-            host_.print(message + "\n");
+            host_.message(message);
         } else {
             ++hidden_;
         }
     }
     void note(const std::string& text) {
-        if (settings_.verbose > 0 || settings_.messageLevel >= 3) host_.print(text + "\n");
+        if (settings_.verbose > 0 || settings_.messageLevel >= 3) host_.message(text);
     }
-    void print(const std::string& text) {
-        if (settings_.messageLevel >= 1) host_.print(text + "\n");
+    void comment(const std::string& text) {
+        if (settings_.messageLevel >= 1) host_.comment(text);
     }
     bool failed() const { return first_ != Problem::none; }
 
     int finish(size_t entries, size_t done) {
         if (hidden_ > 0 && settings_.messageLevel >= 1)
-            host_.print("... and " + std::to_string(hidden_) + " more problems.\n");
+            host_.message("... and " + std::to_string(hidden_) + " more problems.");
         const std::string archive = shortName(settings_.archiveName);
         if (failedEntries_ > 0 && settings_.messageLevel >= 1) {
             const char* verb = settings_.testOnly ? " failed the test in " : " could not be extracted from ";
-            host_.print(std::to_string(failedEntries_) + " of " + std::to_string(entries) + " entries" + verb +
-                        archive + ".\n");
+            host_.message(std::to_string(failedEntries_) + " of " + std::to_string(entries) + " entries" + verb +
+                          archive + ".");
         } else if (!failed() && settings_.messageLevel >= 2 && !settings_.listOnly) {
             if (settings_.testOnly)
-                host_.print("No errors in " + std::to_string(done) + " entries of " + archive + ".\n");
+                host_.message("No errors in " + std::to_string(done) + " entries of " + archive + ".");
             else
-                host_.print("Extracted " + std::to_string(done) + " entries from " + archive + ".\n");
+                host_.message("Extracted " + std::to_string(done) + " entries from " + archive + ".");
         }
         return resultCode(first_);
     }
 
 private:
     static constexpr size_t detailedMessageLimit = 8;
-    Host& host_;
+    ShownHost& host_;
     const Settings& settings_;
     Problem first_ = Problem::none;
     long long firstOrder_ = std::numeric_limits<long long>::max();
@@ -128,7 +159,7 @@ unsigned workerCount(const Settings& settings, size_t entries) {
 
 class ExtractionRun {
 public:
-    ExtractionRun(ArchiveSource& source, FileSystem* files, Host& host, const Settings& settings)
+    ExtractionRun(ArchiveSource& source, FileSystem* files, ShownHost& host, const Settings& settings)
         : source_(source), files_(files), host_(host), settings_(settings), report_(host, settings) {}
 
     int run();
@@ -149,7 +180,7 @@ private:
 
     ArchiveSource& source_;
     FileSystem* files_;
-    Host& host_;
+    ShownHost& host_;
     const Settings& settings_;
     Reporter report_;
     ArchiveIndex index_;
@@ -192,7 +223,7 @@ int ExtractionRun::run() {
     }
 
     if (settings_.displayComment && !index_.comment.empty())
-        report_.print(isValidUtf8(index_.comment) ? index_.comment : cp437ToUtf8(index_.comment));
+        report_.comment(isValidUtf8(index_.comment) ? index_.comment : cp437ToUtf8(index_.comment));
 
     if (settings_.listOnly) {
         list();
@@ -485,15 +516,37 @@ void ExtractionRun::handleEntry(size_t i, WorkerPool& pool) {
 
 }  // namespace
 
-int extractArchive(ArchiveSource& source, FileSystem* files, Host& host, const Settings& settings) {
-    if (!files && !settings.listOnly && !settings.testOnly)
-        return reportFailure(host, settings, Problem::badCall, "No extraction folder was given.");
-    ExtractionRun run(source, files, host, settings);
-    return run.run();
+int extractArchive(ArchiveSource& source, FileSystem* files, Host& host, const Settings& settings) noexcept {
+    // Whatever stops the work (memory that runs out on this thread, a fault in
+    // the seam or in a callback) ends here with a message and a code, never as
+    // an exception; the workers have finished by then.
+    bool outOfMemory = false;
+    try {
+        if (!files && !settings.listOnly && !settings.testOnly)
+            return reportFailure(host, settings, Problem::badCall, "No extraction folder was given.");
+        ShownHost shown(host);
+        ExtractionRun run(source, files, shown, settings);
+        return run.run();
+    } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+    } catch (...) {
+    }
+    try {
+        reportFailure(host, settings, Problem::noMemory, stoppedMessage(settings.archiveName, outOfMemory));
+    } catch (...) {
+        // Not even the message could be made: the code alone must do.
+    }
+    return resultCode(Problem::noMemory);
+}
+
+std::string stoppedMessage(const std::string& archiveName, bool outOfMemory) {
+    const std::string archive = archiveName.empty() ? "" : " on the archive " + shortName(archiveName);
+    return (outOfMemory ? "Out of memory while working" : "An internal fault stopped the work") + archive +
+           "; nothing more was done.";
 }
 
 int reportFailure(Host& host, const Settings& settings, Problem problem, const std::string& message) {
-    if (settings.messageLevel >= 1) host.print(message + "\n");
+    if (settings.messageLevel >= 1) ShownHost(host).message(message);
     return resultCode(problem);
 }
 

@@ -143,7 +143,7 @@ public:
         // A link planted in the folder must not carry later entries elsewhere.
         struct stat st;
         if (::lstat(whole.c_str(), &st) != 0) return ioError(errno);
-        if (!S_ISDIR(st.st_mode)) return IoError::fail("a file or link named " + path + " is in the way");
+        if (!S_ISDIR(st.st_mode)) return IoError::fail("a file or link named " + shortName(path) + " is in the way");
         return {};
     }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <vector>
 
+#include "entry_names.h"
 #include "win_handles.h"
 
 namespace uz {
@@ -137,7 +138,7 @@ public:
         if (attributes == INVALID_FILE_ATTRIBUTES) return lastError();
         // A junction planted in the folder must not carry later entries elsewhere.
         if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-            return IoError::fail("a file or link named " + path + " is in the way.");
+            return IoError::fail("a file or link named " + shortName(path) + " is in the way.");
         return {};
     }
 
