@@ -825,6 +825,31 @@ TEST(Folders, EachFolderIsAskedForOnceHoweverDeepAndHoweverManyEntries) {
     EXPECT_EQ(written["good.txt"], "fine");
 }
 
+// A name below a file can never become a folder. However deep it goes (here
+// four names of 65,533 bytes, about 32,000 folders each), its entry fails at
+// once: the folder that could not be made is asked for once and remembered
+// without a copy of every prefix. The benchmark measures the time and memory.
+TEST(Folders, NamesBelowAFileFailAtOnceHoweverDeep) {
+    TestEntry f = goodEntry();
+    f.name = "f";
+    std::vector<TestEntry> entries = {f};
+    for (int k = 0; k < 4; ++k) {
+        TestEntry deep = goodEntry();
+        deep.name = "f/b" + std::to_string(k) + "/";
+        while (deep.name.size() < 65'531) deep.name += "a/";
+        deep.name += "x";
+        entries.push_back(deep);
+    }
+    ScratchFolder scratch;
+    WatchedFolder files(scratch.out());
+    RecordingHost host;
+    EXPECT_EQ(extractInto(buildZip(entries).bytes, files, host), UZ_ERR_WRITE) << host.allText();
+    EXPECT_EQ(files.folderRequests.load(), 1u);
+    std::map<std::string, std::string> expected = {{"f", "fine"}};
+    EXPECT_EQ(filesOf(scratch.out()), expected);
+    EXPECT_NE(host.allText().find("4 of 5 entries"), std::string::npos) << host.allText();
+}
+
 // ---------------------------------------------------------------- faults on a worker
 
 // An exception in one entry's work (out of memory, a fault in the file seam)

@@ -157,6 +157,49 @@ unsigned workerCount(const Settings& settings, size_t entries) {
     return std::clamp(hardware, 1u, 8u);
 }
 
+// The folders of one call that were made or found, and those that could not
+// be made, as a tree of their names' components. Each folder keeps only its
+// own component, so remembering a deep name costs memory in proportion to its
+// length (not to the sum of its prefixes), and walking a path down the tree
+// takes time in proportion to its length.
+class FolderTree {
+public:
+    static constexpr size_t root = 0;
+
+    FolderTree() : nodes_(1) {}
+    // The folder `component` directly below `parent`, if it is in the tree.
+    std::optional<size_t> find(size_t parent, std::string_view component) {
+        const auto found = children_.find(keyOf(parent, component));
+        if (found == children_.end()) return std::nullopt;
+        return found->second;
+    }
+    // Adds a folder that was made (no error) or could not be made.
+    size_t add(size_t parent, std::string_view component, const IoError& error) {
+        const size_t node = nodes_.size();
+        nodes_.push_back(error ? failures_.size() : noFailure);
+        if (error) failures_.push_back(error);
+        children_.emplace(keyOf(parent, component), node);
+        return node;
+    }
+    // Why the folder could not be made; null for a folder that was made.
+    const IoError* failure(size_t node) const {
+        return nodes_[node] == noFailure ? nullptr : &failures_[nodes_[node]];
+    }
+
+private:
+    static constexpr size_t noFailure = std::numeric_limits<size_t>::max();
+    // The parent's number, then the component: one key for each folder.
+    const std::string& keyOf(size_t parent, std::string_view component) {
+        key_.assign(reinterpret_cast<const char*>(&parent), sizeof parent);
+        key_.append(component);
+        return key_;
+    }
+    std::vector<size_t> nodes_;  // per folder: its place in failures_, or noFailure
+    std::vector<IoError> failures_;
+    std::unordered_map<std::string, size_t> children_;
+    std::string key_;  // reused, so a look-up allocates nothing
+};
+
 class ExtractionRun {
 public:
     ExtractionRun(ArchiveSource& source, FileSystem* files, ShownHost& host, const Settings& settings)
@@ -195,9 +238,11 @@ private:
     // Name keys (FileSystem::nameKey) of files being written, and each job's key by entry.
     std::unordered_set<std::string> inFlight_;
     std::vector<std::string> jobKeys_;
-    // Folders made or found in this call, and those that could not be made.
-    std::unordered_set<std::string> knownFolders_;
-    std::unordered_map<std::string, IoError> failedFolders_;
+    FolderTree folders_;
+    // The last folder that ensureFolder made or found, and its node: entries
+    // come folder by folder, so most walks start there.
+    std::string lastFolder_;
+    size_t lastFolderNode_ = FolderTree::root;
     std::vector<std::pair<std::string, EntryTime>> folderTimes_;
 };
 
@@ -325,38 +370,50 @@ void ExtractionRun::waitIfBusy(const std::string& path, WorkerPool& pool) {
 
 // Makes the folder and its missing parents. Folders made or found in this
 // call are remembered, and so are failures, so each folder costs one system
-// call however deep it lies and however many entries it holds.
+// call however deep it lies and however many entries it holds; an entry below
+// a folder that could not be made fails at once.
 bool ExtractionRun::ensureFolder(const std::string& path, size_t i, const std::string& name, WorkerPool& pool) {
-    if (path.empty() || knownFolders_.count(path)) return true;
-    std::vector<size_t> missing;  // lengths of the path's unknown prefixes, deepest first
+    if (path.empty() || path == lastFolder_) return true;
+    size_t node = FolderTree::root;
+    size_t at = 0;  // where the path's next component starts
+    if (!lastFolder_.empty() && path.size() > lastFolder_.size() && path[lastFolder_.size()] == '/' &&
+        path.compare(0, lastFolder_.size(), lastFolder_) == 0) {
+        node = lastFolderNode_;
+        at = lastFolder_.size() + 1;
+    }
+    auto componentEnd = [&](size_t from) { return std::min(path.find('/', from), path.size()); };
     std::optional<IoError> failure;
-    for (size_t length = path.size(); length > 0;) {
-        const std::string folder = path.substr(0, length);
-        if (knownFolders_.count(folder)) break;
-        auto failed = failedFolders_.find(folder);
-        if (failed != failedFolders_.end()) {
-            failure = failed->second;
+    for (; at < path.size(); at = componentEnd(at) + 1) {
+        std::optional<size_t> known = folders_.find(node, std::string_view(path).substr(at, componentEnd(at) - at));
+        if (!known) break;
+        node = *known;
+        if (const IoError* failed = folders_.failure(node)) {
+            failure = *failed;
             break;
         }
-        missing.push_back(length);
-        const size_t slash = path.rfind('/', length - 1);
-        length = slash == std::string::npos ? 0 : slash;
     }
-    while (!failure && !missing.empty()) {
-        const std::string folder = path.substr(0, missing.back());
-        // A file of that name still being written comes first.
-        waitIfBusy(folder, pool);
-        IoError error = files_->makeFolder(folder);
-        if (error) {
-            failure = std::move(error);  // this folder and those below it stay in `missing`
-            break;
+    // The folders not met before, parents first.
+    if (!failure && at < path.size()) {
+        std::string folder = path.substr(0, at == 0 ? 0 : at - 1);
+        for (; at < path.size(); at = componentEnd(at) + 1) {
+            const std::string_view component = std::string_view(path).substr(at, componentEnd(at) - at);
+            if (!folder.empty()) folder += '/';
+            folder += component;
+            // A file of that name still being written comes first.
+            waitIfBusy(folder, pool);
+            IoError error = files_->makeFolder(folder);
+            node = folders_.add(node, component, error);
+            if (error) {
+                failure = std::move(error);
+                break;
+            }
         }
-        knownFolders_.insert(folder);
-        missing.pop_back();
     }
-    if (!failure) return true;
-    // Everything below a folder that could not be made fails the same way.
-    for (size_t length : missing) failedFolders_.emplace(path.substr(0, length), *failure);
+    if (!failure) {
+        lastFolder_ = path;
+        lastFolderNode_ = node;
+        return true;
+    }
     Problem kind = failure->kind == IoError::diskFull ? Problem::diskFull : Problem::writeFailed;
     entryProblem(i, kind, "Cannot create the folder for " + shortName(name) + ": " + failure->detail);
     return false;
