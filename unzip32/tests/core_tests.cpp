@@ -575,13 +575,15 @@ TEST(HostileArchive, TheFirstKindOfFailureGivesTheCode) {
 
 // ---------------------------------------------------------------- passwords
 
-std::string encryptedArchive(int count, const std::string& password = "morvekaln") {
+// secret0.txt, secret1.txt... with the given passwords (the last one for the
+// rest), then good.txt.
+std::string encryptedArchive(int count, std::vector<std::string> passwords = {"morvekaln"}) {
     std::vector<TestEntry> entries;
     for (int i = 0; i < count; ++i) {
         TestEntry e;
         e.name = "secret" + std::to_string(i) + ".txt";
         e.data = "content " + std::to_string(i);
-        e.password = password;
+        e.password = passwords[std::min(size_t(i), passwords.size() - 1)];
         entries.push_back(e);
     }
     entries.push_back(goodEntry());
@@ -594,6 +596,8 @@ struct PasswordCase {
     int code;
     size_t requests;
     size_t secretsWritten;
+    std::vector<std::string> passwords = {"morvekaln"};  // of secret0, secret1... (the last for the rest)
+    std::vector<std::string> says = {"secret0.txt"};     // in the messages of a failed call
 };
 
 class PasswordTest : public ::testing::TestWithParam<PasswordCase> {};
@@ -602,7 +606,8 @@ TEST_P(PasswordTest, AsksAtMostOnceMoreAndNeverLoops) {
     ScratchFolder scratch;
     RecordingHost host;
     host.passwordAnswers = GetParam().answers;
-    EXPECT_EQ(extractBytes(encryptedArchive(3), scratch.out(), host), GetParam().code) << host.allText();
+    EXPECT_EQ(extractBytes(encryptedArchive(3, GetParam().passwords), scratch.out(), host), GetParam().code)
+        << host.allText();
     EXPECT_EQ(host.passwordPrompts.size(), GetParam().requests);
     auto tree = readTree(scratch.out());
     EXPECT_EQ(tree.size(), GetParam().secretsWritten + 1) << "good.txt is always written";
@@ -610,7 +615,8 @@ TEST_P(PasswordTest, AsksAtMostOnceMoreAndNeverLoops) {
         EXPECT_EQ(tree["secret2.txt"], "content 2");
     }
     if (GetParam().code != UZ_OK) {
-        EXPECT_NE(host.allText().find("secret0.txt"), std::string::npos);
+        for (const std::string& text : GetParam().says)
+            EXPECT_NE(host.allText().find(text), std::string::npos) << host.allText();
     }
 }
 
@@ -621,7 +627,17 @@ INSTANTIATE_TEST_SUITE_P(
                       PasswordCase{"AlwaysTheSameWrong", {"wrong"}, UZ_ERR_BAD_PASSWORD, 2, 0},
                       PasswordCase{"DifferentWrongEachTime", {"w1", "w2", "w3", "w4", "w5", "w6"}, UZ_ERR_BAD_PASSWORD, 4, 0},
                       PasswordCase{"Declined", {}, UZ_ERR_NO_PASSWORD, 1, 0},
-                      PasswordCase{"WrongThenDeclined", {"wrong", std::nullopt}, UZ_ERR_BAD_PASSWORD, 2, 0}),
+                      // A declined request means no password, whatever was tried before it.
+                      PasswordCase{"WrongThenDeclined", {"wrong", std::nullopt}, UZ_ERR_NO_PASSWORD, 2, 0, {"morvekaln"},
+                                   {"No password was given for secret0.txt"}},
+                      // secret1's own password is declined; secret2 is skipped, no more requests after it.
+                      PasswordCase{"LaterEntryDeclined", {"morvekaln", std::nullopt}, UZ_ERR_NO_PASSWORD, 2, 1,
+                                   {"morvekaln", "other"},
+                                   {"No password was given for secret1.txt", "No password was given for secret2.txt"}},
+                      // A password given and wrong stays a wrong password, for the entries after it too.
+                      PasswordCase{"LaterEntryRepeatsTheWrongOne", {"morvekaln"}, UZ_ERR_BAD_PASSWORD, 2, 1,
+                                   {"morvekaln", "other"},
+                                   {"Wrong password for secret1.txt", "Wrong password for secret2.txt"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(Password, EveryEntryIsCheckedAndOnlyTheStrangerIsSkipped) {
@@ -644,6 +660,8 @@ TEST(Password, EveryEntryIsCheckedAndOnlyTheStrangerIsSkipped) {
 
 // ---------------------------------------------------------------- overwriting
 
+enum class DamagedAt { nowhere, first, last };
+
 struct OverwriteCase {
     const char* label;
     bool overwrite, prompt;
@@ -651,6 +669,7 @@ struct OverwriteCase {
     size_t questions;
     bool replaced;
     int code;
+    DamagedAt damaged = DamagedAt::nowhere;  // a damaged entry "bad.txt" before or after the others
 };
 
 class OverwriteTest : public ::testing::TestWithParam<OverwriteCase> {};
@@ -659,14 +678,17 @@ TEST_P(OverwriteTest, HonoursTheOptionsAndTheAnswer) {
     ScratchFolder scratch;
     writeFile(scratch.out() / "a.txt", "old a");
     writeFile(scratch.out() / "b.txt", "old b");
-    TestEntry a = goodEntry(), b = goodEntry(), c = goodEntry();
-    a.name = "a.txt", b.name = "b.txt", c.name = "c.txt";
+    TestEntry a = goodEntry(), b = goodEntry(), c = goodEntry(), bad = goodEntry();
+    a.name = "a.txt", b.name = "b.txt", c.name = "c.txt", bad.name = "bad.txt", bad.crc = 7;
+    std::vector<TestEntry> entries = {a, b, c};
+    if (GetParam().damaged == DamagedAt::first) entries.insert(entries.begin(), bad);
+    if (GetParam().damaged == DamagedAt::last) entries.push_back(bad);
     RecordingHost host;
     host.overwriteAnswer = GetParam().answer;
     uz::Settings settings = launcherSettings();
     settings.overwrite = GetParam().overwrite;
     settings.promptOverwrite = GetParam().prompt;
-    EXPECT_EQ(extractBytes(buildZip({a, b, c}).bytes, scratch.out(), host, settings), GetParam().code);
+    EXPECT_EQ(extractBytes(buildZip(entries).bytes, scratch.out(), host, settings), GetParam().code) << host.allText();
     EXPECT_EQ(host.overwriteQuestions.size(), GetParam().questions);
     auto tree = readTree(scratch.out());
     EXPECT_EQ(tree["a.txt"], GetParam().replaced ? "fine" : "old a");
@@ -682,7 +704,12 @@ INSTANTIATE_TEST_SUITE_P(
                       OverwriteCase{"NeitherLeavesFiles", false, false, OA::yes, 0, false, UZ_OK},
                       OverwriteCase{"PromptYes", false, true, OA::yes, 2, true, UZ_OK},
                       OverwriteCase{"PromptNo", false, true, OA::no, 2, false, UZ_OK},
-                      OverwriteCase{"PromptCancelStopsAsking", false, true, OA::cancel, 1, false, UZ_ERR_CANCELLED}),
+                      OverwriteCase{"PromptCancelStopsAsking", false, true, OA::cancel, 1, false, UZ_ERR_CANCELLED},
+                      // The cancellation counts at the entry where it was answered: the first problem met decides.
+                      OverwriteCase{"DamagedEntryBeforeTheCancel", false, true, OA::cancel, 1, false,
+                                    UZ_ERR_DAMAGED_ENTRY, DamagedAt::first},
+                      OverwriteCase{"DamagedEntryAfterTheCancel", false, true, OA::cancel, 1, false, UZ_ERR_CANCELLED,
+                                    DamagedAt::last}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // A damaged entry is written under a temporary name and never renamed, so a

@@ -232,8 +232,11 @@ private:
     size_t considered_ = 0;
 
     std::optional<std::string> password_;
-    bool stopAskingPassword_ = false;
-    bool overwriteCancelled_ = false;
+    // Why password requests stopped for the rest of the call, if they did.
+    enum class PasswordStop { none, declined, repeatedWrong };
+    PasswordStop passwordStop_ = PasswordStop::none;
+    // The entry whose overwrite question was answered with Cancel.
+    std::optional<size_t> cancelledAt_;
 
     // Name keys (FileSystem::nameKey) of files being written, and each job's key by entry.
     std::unordered_set<std::string> inFlight_;
@@ -307,7 +310,10 @@ int ExtractionRun::run() {
     }
     // Writing files changed the folders' times; they take their own now.
     for (auto it = folderTimes_.rbegin(); it != folderTimes_.rend(); ++it) files_->setFolderTime(it->first, it->second);
-    if (overwriteCancelled_) report_.problem(-1, Problem::cancelled, "Extraction was cancelled: existing files were left as they were.", false);
+    // The cancellation counts where it was answered, so an earlier entry's problem comes first.
+    if (cancelledAt_)
+        report_.problem((long long)*cancelledAt_, Problem::cancelled,
+                        "Extraction was cancelled: existing files were left as they were.", false);
     return report_.finish(considered_, done_);
 }
 
@@ -435,17 +441,17 @@ Problem ExtractionRun::obtainPassword(const Entry& entry, const std::string& nam
     // The first request may be retried once; later entries get one new request.
     int requests = password_ ? 1 : 2;
     std::optional<std::string> failed = password_;
-    while (requests-- > 0 && !stopAskingPassword_) {
+    while (requests-- > 0 && passwordStop_ == PasswordStop::none) {
         std::string prompt = failed ? "The password is wrong for " + shortName(name) + ". Enter it again:"
                                     : "Enter the password for " + shortName(name) + ":";
         std::optional<std::string> answer = host_.supplyPassword(prompt, name);
         if (!answer) {
-            stopAskingPassword_ = true;
+            passwordStop_ = PasswordStop::declined;
             break;
         }
         if (failed && *answer == *failed) {
             // The caller repeats a password that fails: asking again cannot help.
-            stopAskingPassword_ = true;
+            passwordStop_ = PasswordStop::repeatedWrong;
             break;
         }
         password_ = answer;
@@ -455,7 +461,10 @@ Problem ExtractionRun::obtainPassword(const Entry& entry, const std::string& nam
         }
         failed = answer;
     }
-    return password_ ? Problem::badPassword : Problem::noPassword;
+    // A declined request means no password, whatever was tried before it; a
+    // password that was given and failed is a wrong one.
+    if (passwordStop_ == PasswordStop::declined || !password_) return Problem::noPassword;
+    return Problem::badPassword;
 }
 
 void ExtractionRun::handleFolder(size_t i, const std::string& path, WorkerPool& pool) {
@@ -526,10 +535,10 @@ void ExtractionRun::handleEntry(size_t i, WorkerPool& pool) {
         case PathKind::missing: break;
         case PathKind::file: {
             bool replace = settings_.overwrite;
-            if (!replace && !overwriteCancelled_ && settings_.promptOverwrite && host_.canAskOverwrite()) {
+            if (!replace && !cancelledAt_ && settings_.promptOverwrite && host_.canAskOverwrite()) {
                 OverwriteAnswer answer = host_.askOverwrite(path);
                 replace = answer == OverwriteAnswer::yes;
-                if (answer == OverwriteAnswer::cancel) overwriteCancelled_ = true;
+                if (answer == OverwriteAnswer::cancel) cancelledAt_ = i;
             }
             if (!replace) {
                 ++done_;
