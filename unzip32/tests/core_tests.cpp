@@ -442,7 +442,7 @@ TEST_P(HostileArchiveTest, GivesAMessageAndLosesNothing) {
     std::map<std::string, std::string> around = readTree(scratch.path());
     for (const auto& [path, content] : around) {
         EXPECT_EQ(path.rfind("out/", 0), 0u) << "written outside: " << path;
-        EXPECT_EQ(path.find(".part"), std::string::npos) << "left behind: " << path;
+        EXPECT_FALSE(isTemporaryName(path)) << "left behind: " << path;
         EXPECT_EQ(path.find("bad"), std::string::npos) << "failing entry written: " << path;
         EXPECT_EQ(path.find("evil"), std::string::npos) << "refused entry written: " << path;
     }
@@ -1153,6 +1153,52 @@ TEST(Messages, TheCommentKeepsItsOwnLineBreaksAndShowsOtherControlBytes) {
     EXPECT_EQ(extractBytes(basicArchive(options), scratch.out(), host, settings), UZ_OK);
     ASSERT_FALSE(host.printed.empty());
     EXPECT_EQ(host.printed[0], "Welcome\r\nto the?[31m course?!\n\n");
+}
+
+// ---------------------------------------------------------------- the file layer's temporary files
+
+// The temporary name that the file layer gives the next file it creates:
+// made by creating one and reading its name, then counted on by one.
+std::string nextTemporaryName(uz::FileSystem& files, const fs::path& folder) {
+    std::unique_ptr<uz::OutputFile> probe;
+    if (files.createFile("probe.bin", probe)) return "";
+    std::string name;
+    for (const auto& item : fs::directory_iterator(folder)) name = utf8Of(item.path().filename());
+    probe.reset();
+    const size_t dash = name.rfind('-');
+    size_t end = dash + 1;
+    while (end < name.size() && std::isdigit(uint8_t(name[end]))) ++end;
+    return name.substr(0, dash + 1) + std::to_string(std::stoull(name.substr(dash + 1, end - dash - 1)) + 1) +
+           name.substr(end);
+}
+
+// An entry named as another entry's temporary file, written while that one is
+// still being written, never puts its bytes under the other entry's name.
+TEST(TemporaryFiles, AnEntryNamedLikeAnotherEntrysTemporaryFileNeverReplacesItsData) {
+    ScratchFolder scratch;
+    auto files = openFolder(scratch.out());
+    const std::string temporary = nextTemporaryName(*files, scratch.out());
+    ASSERT_TRUE(isTemporaryName(temporary)) << temporary;
+    TestEntry victim = goodEntry(), intruder = goodEntry();
+    victim.name = "victim.bin";
+    victim.data = sampleData(8 * 1024 * 1024, 21);  // long in the writing
+    victim.method = 0;
+    intruder.name = temporary;
+    intruder.data = "the intruder's bytes";
+    intruder.method = 0;
+    RecordingHost host;
+    uz::Settings settings = launcherSettings();
+    settings.threads = 1;  // one worker keeps both in flight, the intruder finishing first
+    const int code = extractInto(buildZip({victim, intruder}).bytes, *files, host, settings);
+    EXPECT_TRUE(readFile(scratch.out() / "victim.bin") == victim.data) << "the victim has other bytes";
+#ifdef _WIN32
+    // Windows refuses to replace a file that is open.
+    EXPECT_EQ(code, UZ_ERR_WRITE) << host.allText();
+#else
+    // No entry can take a temporary name: the name checks refuse it.
+    EXPECT_EQ(code, UZ_ERR_UNSAFE_NAME) << host.allText();
+    EXPECT_FALSE(fs::exists(scratch.out() / pathFromUtf8(temporary)));
+#endif
 }
 
 // ---------------------------------------------------------------- modes

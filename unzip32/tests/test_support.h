@@ -71,6 +71,13 @@ inline void writeFile(const fs::path& path, const std::string& bytes) {
     out << bytes;
 }
 
+// A file layer's temporary file (~uz<pid>-<n>.part on Windows, .uz<pid>-<n>:part on POSIX).
+inline bool isTemporaryName(const std::string& path) {
+    const std::string name = path.substr(path.rfind('/') + 1);
+    return (name.rfind("~uz", 0) == 0 || name.rfind(".uz", 0) == 0) && name.size() > 4 &&
+           name.compare(name.size() - 4, 4, "part") == 0;
+}
+
 // Every file and folder under root: relative UTF-8 path -> content ("/" marks a folder).
 inline std::map<std::string, std::string> readTree(const fs::path& root) {
     std::map<std::string, std::string> tree;
