@@ -221,6 +221,44 @@ INSTANTIATE_TEST_SUITE_P(
                       NameKeyCase{"KelvinSignIsNotK", "\u212a", "k", false}),
     [](const auto& info) { return std::string(info.param.label); });
 
+#ifdef _WIN32
+// The form in which the Windows side hands every path to the system: the
+// long-path form, so that no limit of 260 characters applies. Wine has no
+// such limit, so only this table shows the form.
+TEST(WidePaths, EveryPathGoesToWindowsInItsLongPathForm) {
+    wchar_t cwd[MAX_PATH * 2];
+    std::wstring current(cwd, GetCurrentDirectoryW(MAX_PATH * 2, cwd));
+    if (current.back() != L'\\') current += L'\\';
+    std::wstring deep = L"C:\\";
+    for (int i = 0; i < 30; ++i) deep += L"level" + std::to_wstring(i) + L"abcd\\";
+    deep += L"out";
+    ASSERT_GT(deep.size(), 300u);
+    const std::string longName(200, 'n');
+    const struct {
+        std::wstring folder;
+        std::string entry;
+        std::wstring form;
+    } cases[] = {
+        {L"C:\\Temp\\out\\", "", L"\\\\?\\C:\\Temp\\out"},  // the launcher's trailing backslash
+        {L"C:\\Temp\\\\out", "a/b.txt", L"\\\\?\\C:\\Temp\\out\\a\\b.txt"},  // and its doubled one
+        {L"C:/Temp/out/", "a.txt", L"\\\\?\\C:\\Temp\\out\\a.txt"},
+        {L"C:\\Temp\\.\\old\\..\\out", "a.txt", L"\\\\?\\C:\\Temp\\out\\a.txt"},
+        {L"C:\\", "a.txt", L"\\\\?\\C:\\a.txt"},
+        {deep, "d/" + longName, L"\\\\?\\" + deep + L"\\d\\" + std::wstring(200, L'n')},
+        {L"C:\\Temp", "\xc3\x9c" "bung/caf\xc3\xa9.txt", L"\\\\?\\C:\\Temp\\\u00dc" L"bung\\caf\u00e9.txt"},
+        {L"\\\\server\\share\\out", "a.txt", L"\\\\?\\UNC\\server\\share\\out\\a.txt"},
+        {L"//server/share/out/", "a.txt", L"\\\\?\\UNC\\server\\share\\out\\a.txt"},
+        {L"\\\\?\\C:\\Temp\\out", "a.txt", L"\\\\?\\C:\\Temp\\out\\a.txt"},  // already in that form
+        {L"out", "a.txt", L"\\\\?\\" + current + L"out\\a.txt"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(uz::entryWidePath(uz::folderWidePath(c.folder), c.entry), c.form) << uz::narrow(c.folder, CP_UTF8);
+    // The archive's own path; a device path has no long-path form and stays.
+    EXPECT_EQ(uz::fullWidePath(L"C:\\Temp\\\\SESSION1.zip"), L"\\\\?\\C:\\Temp\\SESSION1.zip");
+    EXPECT_EQ(uz::fullWidePath(L"\\\\.\\pipe\\session"), L"\\\\.\\pipe\\session");
+}
+#endif
+
 // ---------------------------------------------------------------- decryption
 
 TEST(Decryption, LockStepEqualsOneStreamAtATime) {

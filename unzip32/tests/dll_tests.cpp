@@ -70,8 +70,10 @@ int32_t WINAPI askOverwrite(const char* file) {
 int32_t WINAPI supplyPassword(char* buffer, int32_t size, const char* prompt, const char*) {
     recorder.sawThread();
     recorder.prompts.push_back(prompt);
-    if (!recorder.password) return UZ_PASSWORD_NONE;
-    std::snprintf(buffer, size_t(size), "%s", recorder.password);
+    recorder.passwordRoom = size;
+    // As the launcher does: a password that does not fit with its terminating zero is not sent.
+    if (!recorder.password || std::strlen(recorder.password) >= size_t(size)) return UZ_PASSWORD_NONE;
+    std::memcpy(buffer, recorder.password, std::strlen(recorder.password) + 1);
     return UZ_PASSWORD_WRITTEN;
 }
 void WINAPI addListingLine(int32_t size, int32_t, int32_t, int32_t month, int32_t day, int32_t year, int32_t hour,
@@ -267,6 +269,37 @@ TEST_F(Unzip32Dll, RefusesToExtractWithoutAFolder) {
     SetCurrentDirectoryW(previous);
     EXPECT_TRUE(readTree(scratch.out()).empty());
 }
+
+// The password room holds 255 bytes and the terminating zero: a password of
+// 255 bytes extracts; one of 256 does not fit, so the caller sends none.
+struct PasswordLengthCase {
+    const char* label;
+    size_t length;
+    int32_t code;
+};
+
+class Unzip32DllPasswordLength : public Unzip32Dll, public ::testing::WithParamInterface<PasswordLengthCase> {};
+
+TEST_P(Unzip32DllPasswordLength, TakesPasswordsUpToTheDocumentedLength) {
+    std::string password;
+    for (size_t i = 0; i < GetParam().length; ++i) password += char('a' + i % 26);
+    ScratchFolder scratch;
+    TestEntry secret;
+    secret.name = "secret.txt";
+    secret.data = "the course";
+    secret.password = password;
+    writeFile(scratch.path() / "long-password.zip", buildZip({secret}).bytes);
+    recorder.password = password.c_str();
+    EXPECT_EQ(call((scratch.path() / "long-password.zip").string(), folderOf(scratch)), GetParam().code)
+        << recorder.text();
+    EXPECT_EQ(recorder.passwordRoom, 256);
+    EXPECT_EQ(fs::exists(scratch.out() / "secret.txt"), GetParam().code == UZ_OK);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Unzip32DllPasswordLength,
+                         ::testing::Values(PasswordLengthCase{"Longest", 255, UZ_OK},
+                                           PasswordLengthCase{"OneByteTooLong", 256, UZ_ERR_NO_PASSWORD}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // Names may hold any byte; the texts and names that reach the callbacks hold
 // none below 0x20 and no 0x7F (each callback checks its length against the
