@@ -14,18 +14,21 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${QOX_IN_XVFB:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
 
+# Wine processes start through wine-run, which keeps the address of Windows'
+# shared user data free for them (see there).
+wine_run="$root/scripts/wine-run"
 mkdir -p "$WINEPREFIX"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  wineboot -i >/dev/null 2>&1 || true
+  "$wine_run" wineboot -i >/dev/null 2>&1 || true
   # Xvfb runs no window manager: Wine then draws the title bars and borders
   # itself, and does not wait for a window manager to confirm each hidden window.
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
+  "$wine_run" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
   wineserver -w
 fi
 # One wineserver serves the prefix, started here with this display.
 wineserver -k >/dev/null 2>&1 || true
 wineserver -p
-wineboot >/dev/null 2>&1 || true
+"$wine_run" wineboot >/dev/null 2>&1 || true
 status=0
 "$@" || status=$?
 wineserver -k >/dev/null 2>&1 || true

@@ -3,6 +3,8 @@
 //
 //   unzip32_bench extract ARCHIVE FOLDER PASSWORD   one extraction with the library
 //   unzip32_bench compare FOLDER ARCHIVE... [--cores N] [--runs N] [--password P]
+//   unzip32_bench bounded FOLDER ARCHIVE SECONDS MIB  the library alone, against bounds of time
+//                                                     and peak memory (exit code 1 beyond them)
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -64,7 +66,8 @@ struct Measure {
     int status = 0;
 };
 
-Measure runCommand(const std::vector<std::string>& command, int cores) {
+// With `quiet`, the command's messages go nowhere either.
+Measure runCommand(const std::vector<std::string>& command, int cores, bool quiet = false) {
     auto start = std::chrono::steady_clock::now();
     std::fflush(stdout);  // or the child would print our pending lines again
     pid_t child = fork();
@@ -76,6 +79,7 @@ Measure runCommand(const std::vector<std::string>& command, int cores) {
             sched_setaffinity(0, sizeof cpus, &cpus);
         }
         std::freopen("/dev/null", "w", stdout);
+        if (quiet) std::freopen("/dev/null", "w", stderr);
         std::vector<char*> argv;
         for (const std::string& part : command) argv.push_back(const_cast<char*>(part.c_str()));
         argv.push_back(nullptr);
@@ -150,13 +154,41 @@ int compare(int argc, char** argv) {
     return 0;
 }
 
+// A hostile archive must fail quickly and in little memory, whatever result
+// it gives: the best of three runs is held against the bounds.
+int bounded(char** argv) {
+    namespace fs = std::filesystem;
+    const fs::path work = argv[2];
+    const std::string archive = argv[3];
+    const double seconds = std::atof(argv[4]), mib = std::atof(argv[5]);
+    const std::string self = fs::canonical("/proc/self/exe").string();
+    Measure best;
+    best.seconds = 1e9;
+    for (int r = 0; r < 3; ++r) {
+        const fs::path out = work / "out";
+        fs::remove_all(out);
+        fs::create_directories(out);
+        Measure m = runCommand({self, "extract", archive, out.string(), "none"}, 0, true);
+        if (m.seconds < best.seconds) best = m;
+        best.peakKiB = std::max(best.peakKiB, m.peakKiB);
+    }
+    fs::remove_all(work / "out");
+    const bool within = best.seconds < seconds && double(best.peakKiB) / 1024.0 < mib;
+    std::printf("%-28s %-8s %9.3f s %9.1f MiB peak   result %d   bounds %.0f s, %.0f MiB: %s\n",
+                fs::path(archive).filename().c_str(), "unzip32", best.seconds, double(best.peakKiB) / 1024.0,
+                best.status, seconds, mib, within ? "within" : "BEYOND");
+    return within ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "extract" && argc == 5) return extractOnce(argv[2], argv[3], argv[4]);
     if (mode == "compare" && argc >= 4) return compare(argc, argv);
+    if (mode == "bounded" && argc == 6) return bounded(argv);
     std::cerr << "usage: unzip32_bench extract ARCHIVE FOLDER PASSWORD\n"
-                 "       unzip32_bench compare WORK_FOLDER ARCHIVE... [--cores N] [--runs N] [--password P]\n";
+                 "       unzip32_bench compare WORK_FOLDER ARCHIVE... [--cores N] [--runs N] [--password P]\n"
+                 "       unzip32_bench bounded WORK_FOLDER ARCHIVE SECONDS MIB\n";
     return 2;
 }

@@ -2,7 +2,9 @@
 # The benchmark (not part of CI): builds the native library, makes three archives
 # with 7-Zip and traditional encryption (media, many small files, deep folders)
 # and extracts each with the library, with 7z x and with bsdtar, on all
-# processors and on two.
+# processors and on two. Then a hostile archive of names that can never become
+# folders (a file f, then four 65,533-byte names of one-letter folders below
+# it) must fail within 1 s and 64 MiB; the script exits non-zero beyond that.
 #   unzip32/bench/run.sh [WORK_FOLDER]   (default build/unzip32-bench)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -61,6 +63,27 @@ for level in range(1000):
 open(os.path.join(sys.argv[1], '.made-deep'), 'w').close()
 PY
 fi
+if [[ ! -f $work/deep-names.zip ]]; then
+    python3 - "$work/deep-names.zip" <<'PY'
+import struct, sys, zlib
+# Stored entries, written byte by byte: no archiver makes such names.
+entries = [(b'f', b'a small file\n')]
+for k in range(4):
+    name = b'f/b%d/' % k
+    name += b'a/' * ((65533 - len(name) - 1) // 2)
+    name += b'x' * (65533 - len(name))
+    entries.append((name, b'x'))
+local, central = b'', b''
+for name, data in entries:
+    crc = zlib.crc32(data)
+    fixed = struct.pack('<HHHHHIII', 20, 0, 0, 0x6000, 0x5a21, crc, len(data), len(data))
+    central += b'PK\x01\x02' + struct.pack('<H', 20) + fixed + struct.pack('<HHHHHII', len(name), 0, 0, 0, 0, 0, len(local)) + name
+    local += b'PK\x03\x04' + fixed + struct.pack('<HH', len(name), 0) + name + data
+end = b'PK\x05\x06' + struct.pack('<HHHHIIH', 0, 0, len(entries), len(entries), len(central), len(local), 0)
+with open(sys.argv[1], 'wb') as f:
+    f.write(local + central + end)
+PY
+fi
 make_archive media.zip "$work/data/media"
 make_archive small.zip "$work/data/small"
 make_archive deep.zip "$work/data/deep"
@@ -69,3 +92,5 @@ echo "Processor: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^
 archives=("$work/media.zip" "$work/small.zip" "$work/deep.zip")
 "$work/build/unzip32/unzip32_bench" compare "$work" "${archives[@]}" --password "$password"
 "$work/build/unzip32/unzip32_bench" compare "$work" "${archives[@]}" --password "$password" --cores 2
+echo "hostile archive, all processors; best of 3 runs"
+"$work/build/unzip32/unzip32_bench" bounded "$work" "$work/deep-names.zip" 1 64

@@ -1,6 +1,7 @@
 // libFuzzer target: archive bytes in, extraction (and a listing) into a
-// scratch folder out. A crash, a hang, or any file appearing beside the
-// extraction folder is a finding.
+// scratch folder out. A crash, a hang, any file appearing beside the
+// extraction folder, and any text for the caller that is not one short line
+// free of control bytes are findings.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -36,18 +37,35 @@ private:
     size_t size_;
 };
 
+// No byte below 0x20 and no 0x7F: a NUL would cut the caller's C string, a
+// line break forge a line.
+void requireShown(const std::string& text) {
+    for (char c : text)
+        if (uint8_t(c) < 0x20 || uint8_t(c) == 0x7f) std::abort();
+}
+
 class FuzzHost final : public uz::Host {
 public:
-    void print(const std::string& text) override { printed += text.size(); }
+    void print(const std::string& text) override {
+        // Each message is one short line: names in it are cut at 120 bytes.
+        if (text.empty() || text.back() != '\n' || text.size() > 400) std::abort();
+        requireShown(text.substr(0, text.size() - 1));
+        printed += text.size();
+    }
     bool canAskOverwrite() const override { return true; }
-    uz::OverwriteAnswer askOverwrite(const std::string&) override { return uz::OverwriteAnswer::yes; }
-    std::optional<std::string> supplyPassword(const std::string&, const std::string&) override {
+    uz::OverwriteAnswer askOverwrite(const std::string& path) override {
+        requireShown(path);
+        return uz::OverwriteAnswer::yes;
+    }
+    std::optional<std::string> supplyPassword(const std::string& prompt, const std::string& name) override {
+        requireShown(prompt);
+        requireShown(name);
         // The first request gets the password the seeds use, the next a wrong one.
         if (++requests > 2) return std::nullopt;
         return requests == 1 ? std::string("pw") : std::string("wrong");
     }
-    void addListingLine(const uz::ListingLine&) override {}
-    void confirmEntry(const std::string&) override {}
+    void addListingLine(const uz::ListingLine& line) override { requireShown(line.name); }
+    void confirmEntry(const std::string& name) override { requireShown(name); }
     size_t printed = 0;
     int requests = 0;
 };
@@ -153,7 +171,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         settings.threads = mode == 0 ? 0 : 2;
         settings.archiveName = "fuzz.zip";
         uz::extractArchive(source, files.get(), host, settings);
-        // The message stays short however many entries fail.
+        // The message stays short however many entries fail: at most 8 problems
+        // in full and the closing lines, each cut to one short line.
         if (host.printed > 4096) std::abort();
     }
     for (const auto& item : fs::directory_iterator(root))

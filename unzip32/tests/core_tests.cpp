@@ -38,6 +38,7 @@ public:
 
     std::string throwingFile;             // writes to this path call `thrower`
     std::function<void()> thrower;
+    std::function<void()> onProbe, onMakeFolder;  // called on the calling thread, when set
     std::atomic<size_t> folderRequests{0};
 
     bool overlapped() {
@@ -49,9 +50,13 @@ public:
         return committed_;
     }
 
-    uz::PathKind probe(const std::string& path) override { return real_->probe(path); }
+    uz::PathKind probe(const std::string& path) override {
+        if (onProbe) onProbe();
+        return real_->probe(path);
+    }
     std::string nameKey(const std::string& path) override { return real_->nameKey(path); }
     uz::IoError makeFolder(const std::string& path) override {
+        if (onMakeFolder) onMakeFolder();
         ++folderRequests;
         return real_->makeFolder(path);
     }
@@ -215,6 +220,44 @@ INSTANTIATE_TEST_SUITE_P(
                       NameKeyCase{"LigatureIsNotItsLetters", "ﬁle", "FILE", false},
                       NameKeyCase{"KelvinSignIsNotK", "\u212a", "k", false}),
     [](const auto& info) { return std::string(info.param.label); });
+
+#ifdef _WIN32
+// The form in which the Windows side hands every path to the system: the
+// long-path form, so that no limit of 260 characters applies. Wine has no
+// such limit, so only this table shows the form.
+TEST(WidePaths, EveryPathGoesToWindowsInItsLongPathForm) {
+    wchar_t cwd[MAX_PATH * 2];
+    std::wstring current(cwd, GetCurrentDirectoryW(MAX_PATH * 2, cwd));
+    if (current.back() != L'\\') current += L'\\';
+    std::wstring deep = L"C:\\";
+    for (int i = 0; i < 30; ++i) deep += L"level" + std::to_wstring(i) + L"abcd\\";
+    deep += L"out";
+    ASSERT_GT(deep.size(), 300u);
+    const std::string longName(200, 'n');
+    const struct {
+        std::wstring folder;
+        std::string entry;
+        std::wstring form;
+    } cases[] = {
+        {L"C:\\Temp\\out\\", "", L"\\\\?\\C:\\Temp\\out"},  // the launcher's trailing backslash
+        {L"C:\\Temp\\\\out", "a/b.txt", L"\\\\?\\C:\\Temp\\out\\a\\b.txt"},  // and its doubled one
+        {L"C:/Temp/out/", "a.txt", L"\\\\?\\C:\\Temp\\out\\a.txt"},
+        {L"C:\\Temp\\.\\old\\..\\out", "a.txt", L"\\\\?\\C:\\Temp\\out\\a.txt"},
+        {L"C:\\", "a.txt", L"\\\\?\\C:\\a.txt"},
+        {deep, "d/" + longName, L"\\\\?\\" + deep + L"\\d\\" + std::wstring(200, L'n')},
+        {L"C:\\Temp", "\xc3\x9c" "bung/caf\xc3\xa9.txt", L"\\\\?\\C:\\Temp\\\u00dc" L"bung\\caf\u00e9.txt"},
+        {L"\\\\server\\share\\out", "a.txt", L"\\\\?\\UNC\\server\\share\\out\\a.txt"},
+        {L"//server/share/out/", "a.txt", L"\\\\?\\UNC\\server\\share\\out\\a.txt"},
+        {L"\\\\?\\C:\\Temp\\out", "a.txt", L"\\\\?\\C:\\Temp\\out\\a.txt"},  // already in that form
+        {L"out", "a.txt", L"\\\\?\\" + current + L"out\\a.txt"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(uz::entryWidePath(uz::folderWidePath(c.folder), c.entry), c.form) << uz::narrow(c.folder, CP_UTF8);
+    // The archive's own path; a device path has no long-path form and stays.
+    EXPECT_EQ(uz::fullWidePath(L"C:\\Temp\\\\SESSION1.zip"), L"\\\\?\\C:\\Temp\\SESSION1.zip");
+    EXPECT_EQ(uz::fullWidePath(L"\\\\.\\pipe\\session"), L"\\\\.\\pipe\\session");
+}
+#endif
 
 // ---------------------------------------------------------------- decryption
 
@@ -437,7 +480,7 @@ TEST_P(HostileArchiveTest, GivesAMessageAndLosesNothing) {
     std::map<std::string, std::string> around = readTree(scratch.path());
     for (const auto& [path, content] : around) {
         EXPECT_EQ(path.rfind("out/", 0), 0u) << "written outside: " << path;
-        EXPECT_EQ(path.find(".part"), std::string::npos) << "left behind: " << path;
+        EXPECT_FALSE(isTemporaryName(path)) << "left behind: " << path;
         EXPECT_EQ(path.find("bad"), std::string::npos) << "failing entry written: " << path;
         EXPECT_EQ(path.find("evil"), std::string::npos) << "refused entry written: " << path;
     }
@@ -535,29 +578,6 @@ std::vector<HostileCase> hostileCases() {
 INSTANTIATE_TEST_SUITE_P(Table, HostileArchiveTest, ::testing::ValuesIn(hostileCases()),
     [](const auto& info) { return std::string(info.param.label); });
 
-// With UNZIP32_WRITE_CORPUS set, writes every hostile case and a few sound
-// archives as the fuzzer's regression corpus (unzip32/fuzz/corpus).
-TEST(HostileArchive, DISABLED_WritesTheFuzzCorpus) {
-    const char* folder = std::getenv("UNZIP32_WRITE_CORPUS");
-    if (!folder) GTEST_SKIP() << "UNZIP32_WRITE_CORPUS is not set";
-    for (const HostileCase& c : hostileCases())
-        writeFile(fs::path(folder) / (std::string("hostile-") + c.label + ".zip"), c.build());
-    std::vector<TestEntry> sound(3);
-    sound[0].name = "dir/";
-    sound[0].method = 0;
-    sound[1].name = "dir/a.txt";
-    sound[1].data = "hello hello hello";
-    sound[1].password = "pw";
-    sound[2].name = "b.bin";
-    sound[2].data = sampleData(3000, 4);
-    sound[2].descriptor = true;
-    writeFile(fs::path(folder) / "sound-mixed.zip", buildZip(sound).bytes);
-    for (TestEntry& e : sound) e.zip64 = true;
-    ArchiveOptions zip64;
-    zip64.zip64End = true;
-    writeFile(fs::path(folder) / "sound-zip64.zip", buildZip(sound, zip64).bytes);
-}
-
 TEST(HostileArchive, ManyFailuresKeepTheMessageShort) {
     std::vector<TestEntry> entries;
     for (int i = 0; i < 500; ++i) {
@@ -570,7 +590,12 @@ TEST(HostileArchive, ManyFailuresKeepTheMessageShort) {
     RecordingHost host;
     EXPECT_EQ(extractBytes(buildZip(entries).bytes, scratch.out(), host), UZ_ERR_UNSAFE_NAME);
     EXPECT_LT(host.allText().size(), 2500u);
-    EXPECT_NE(host.allText().find("500 of 500"), std::string::npos) << host.allText();
+    // Eight problems in full, then the two closing lines, each its own chunk.
+    ASSERT_EQ(host.printed.size(), 10u) << host.allText();
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(host.printed[i].rfind("Refused the name ../evil" + std::to_string(i) + "xxx", 0), 0u) << host.printed[i];
+    EXPECT_EQ(host.printed[8], "... and 492 more problems.\n");
+    EXPECT_EQ(host.printed[9], "500 of 500 entries could not be extracted from SESSION1.zip.\n");
     for (const std::string& chunk : host.printed) EXPECT_NE(chunk.front(), '\n');
 }
 
@@ -588,13 +613,15 @@ TEST(HostileArchive, TheFirstKindOfFailureGivesTheCode) {
 
 // ---------------------------------------------------------------- passwords
 
-std::string encryptedArchive(int count, const std::string& password = "morvekaln") {
+// secret0.txt, secret1.txt... with the given passwords (the last one for the
+// rest), then good.txt.
+std::string encryptedArchive(int count, std::vector<std::string> passwords = {"morvekaln"}) {
     std::vector<TestEntry> entries;
     for (int i = 0; i < count; ++i) {
         TestEntry e;
         e.name = "secret" + std::to_string(i) + ".txt";
         e.data = "content " + std::to_string(i);
-        e.password = password;
+        e.password = passwords[std::min(size_t(i), passwords.size() - 1)];
         entries.push_back(e);
     }
     entries.push_back(goodEntry());
@@ -607,6 +634,8 @@ struct PasswordCase {
     int code;
     size_t requests;
     size_t secretsWritten;
+    std::vector<std::string> passwords = {"morvekaln"};  // of secret0, secret1... (the last for the rest)
+    std::vector<std::string> says = {"secret0.txt"};     // in the messages of a failed call
 };
 
 class PasswordTest : public ::testing::TestWithParam<PasswordCase> {};
@@ -615,7 +644,8 @@ TEST_P(PasswordTest, AsksAtMostOnceMoreAndNeverLoops) {
     ScratchFolder scratch;
     RecordingHost host;
     host.passwordAnswers = GetParam().answers;
-    EXPECT_EQ(extractBytes(encryptedArchive(3), scratch.out(), host), GetParam().code) << host.allText();
+    EXPECT_EQ(extractBytes(encryptedArchive(3, GetParam().passwords), scratch.out(), host), GetParam().code)
+        << host.allText();
     EXPECT_EQ(host.passwordPrompts.size(), GetParam().requests);
     auto tree = readTree(scratch.out());
     EXPECT_EQ(tree.size(), GetParam().secretsWritten + 1) << "good.txt is always written";
@@ -623,7 +653,8 @@ TEST_P(PasswordTest, AsksAtMostOnceMoreAndNeverLoops) {
         EXPECT_EQ(tree["secret2.txt"], "content 2");
     }
     if (GetParam().code != UZ_OK) {
-        EXPECT_NE(host.allText().find("secret0.txt"), std::string::npos);
+        for (const std::string& text : GetParam().says)
+            EXPECT_NE(host.allText().find(text), std::string::npos) << host.allText();
     }
 }
 
@@ -634,7 +665,17 @@ INSTANTIATE_TEST_SUITE_P(
                       PasswordCase{"AlwaysTheSameWrong", {"wrong"}, UZ_ERR_BAD_PASSWORD, 2, 0},
                       PasswordCase{"DifferentWrongEachTime", {"w1", "w2", "w3", "w4", "w5", "w6"}, UZ_ERR_BAD_PASSWORD, 4, 0},
                       PasswordCase{"Declined", {}, UZ_ERR_NO_PASSWORD, 1, 0},
-                      PasswordCase{"WrongThenDeclined", {"wrong", std::nullopt}, UZ_ERR_BAD_PASSWORD, 2, 0}),
+                      // A declined request means no password, whatever was tried before it.
+                      PasswordCase{"WrongThenDeclined", {"wrong", std::nullopt}, UZ_ERR_NO_PASSWORD, 2, 0, {"morvekaln"},
+                                   {"No password was given for secret0.txt"}},
+                      // secret1's own password is declined; secret2 is skipped, no more requests after it.
+                      PasswordCase{"LaterEntryDeclined", {"morvekaln", std::nullopt}, UZ_ERR_NO_PASSWORD, 2, 1,
+                                   {"morvekaln", "other"},
+                                   {"No password was given for secret1.txt", "No password was given for secret2.txt"}},
+                      // A password given and wrong stays a wrong password, for the entries after it too.
+                      PasswordCase{"LaterEntryRepeatsTheWrongOne", {"morvekaln"}, UZ_ERR_BAD_PASSWORD, 2, 1,
+                                   {"morvekaln", "other"},
+                                   {"Wrong password for secret1.txt", "Wrong password for secret2.txt"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(Password, EveryEntryIsCheckedAndOnlyTheStrangerIsSkipped) {
@@ -657,6 +698,8 @@ TEST(Password, EveryEntryIsCheckedAndOnlyTheStrangerIsSkipped) {
 
 // ---------------------------------------------------------------- overwriting
 
+enum class DamagedAt { nowhere, first, last };
+
 struct OverwriteCase {
     const char* label;
     bool overwrite, prompt;
@@ -664,6 +707,7 @@ struct OverwriteCase {
     size_t questions;
     bool replaced;
     int code;
+    DamagedAt damaged = DamagedAt::nowhere;  // a damaged entry "bad.txt" before or after the others
 };
 
 class OverwriteTest : public ::testing::TestWithParam<OverwriteCase> {};
@@ -672,14 +716,17 @@ TEST_P(OverwriteTest, HonoursTheOptionsAndTheAnswer) {
     ScratchFolder scratch;
     writeFile(scratch.out() / "a.txt", "old a");
     writeFile(scratch.out() / "b.txt", "old b");
-    TestEntry a = goodEntry(), b = goodEntry(), c = goodEntry();
-    a.name = "a.txt", b.name = "b.txt", c.name = "c.txt";
+    TestEntry a = goodEntry(), b = goodEntry(), c = goodEntry(), bad = goodEntry();
+    a.name = "a.txt", b.name = "b.txt", c.name = "c.txt", bad.name = "bad.txt", bad.crc = 7;
+    std::vector<TestEntry> entries = {a, b, c};
+    if (GetParam().damaged == DamagedAt::first) entries.insert(entries.begin(), bad);
+    if (GetParam().damaged == DamagedAt::last) entries.push_back(bad);
     RecordingHost host;
     host.overwriteAnswer = GetParam().answer;
     uz::Settings settings = launcherSettings();
     settings.overwrite = GetParam().overwrite;
     settings.promptOverwrite = GetParam().prompt;
-    EXPECT_EQ(extractBytes(buildZip({a, b, c}).bytes, scratch.out(), host, settings), GetParam().code);
+    EXPECT_EQ(extractBytes(buildZip(entries).bytes, scratch.out(), host, settings), GetParam().code) << host.allText();
     EXPECT_EQ(host.overwriteQuestions.size(), GetParam().questions);
     auto tree = readTree(scratch.out());
     EXPECT_EQ(tree["a.txt"], GetParam().replaced ? "fine" : "old a");
@@ -695,7 +742,12 @@ INSTANTIATE_TEST_SUITE_P(
                       OverwriteCase{"NeitherLeavesFiles", false, false, OA::yes, 0, false, UZ_OK},
                       OverwriteCase{"PromptYes", false, true, OA::yes, 2, true, UZ_OK},
                       OverwriteCase{"PromptNo", false, true, OA::no, 2, false, UZ_OK},
-                      OverwriteCase{"PromptCancelStopsAsking", false, true, OA::cancel, 1, false, UZ_ERR_CANCELLED}),
+                      OverwriteCase{"PromptCancelStopsAsking", false, true, OA::cancel, 1, false, UZ_ERR_CANCELLED},
+                      // The cancellation counts at the entry where it was answered: the first problem met decides.
+                      OverwriteCase{"DamagedEntryBeforeTheCancel", false, true, OA::cancel, 1, false,
+                                    UZ_ERR_DAMAGED_ENTRY, DamagedAt::first},
+                      OverwriteCase{"DamagedEntryAfterTheCancel", false, true, OA::cancel, 1, false, UZ_ERR_CANCELLED,
+                                    DamagedAt::last}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // A damaged entry is written under a temporary name and never renamed, so a
@@ -838,6 +890,31 @@ TEST(Folders, EachFolderIsAskedForOnceHoweverDeepAndHoweverManyEntries) {
     EXPECT_EQ(written["good.txt"], "fine");
 }
 
+// A name below a file can never become a folder. However deep it goes (here
+// four names of 65,533 bytes, about 32,000 folders each), its entry fails at
+// once: the folder that could not be made is asked for once and remembered
+// without a copy of every prefix. The benchmark measures the time and memory.
+TEST(Folders, NamesBelowAFileFailAtOnceHoweverDeep) {
+    TestEntry f = goodEntry();
+    f.name = "f";
+    std::vector<TestEntry> entries = {f};
+    for (int k = 0; k < 4; ++k) {
+        TestEntry deep = goodEntry();
+        deep.name = "f/b" + std::to_string(k) + "/";
+        while (deep.name.size() < 65'531) deep.name += "a/";
+        deep.name += "x";
+        entries.push_back(deep);
+    }
+    ScratchFolder scratch;
+    WatchedFolder files(scratch.out());
+    RecordingHost host;
+    EXPECT_EQ(extractInto(buildZip(entries).bytes, files, host), UZ_ERR_WRITE) << host.allText();
+    EXPECT_EQ(files.folderRequests.load(), 1u);
+    std::map<std::string, std::string> expected = {{"f", "fine"}};
+    EXPECT_EQ(filesOf(scratch.out()), expected);
+    EXPECT_NE(host.allText().find("4 of 5 entries"), std::string::npos) << host.allText();
+}
+
 // ---------------------------------------------------------------- faults on a worker
 
 // An exception in one entry's work (out of memory, a fault in the file seam)
@@ -884,6 +961,283 @@ INSTANTIATE_TEST_SUITE_P(
         SeamFaultCase{"OutOfMemoryOnTheCallingThread", [] { throw std::bad_alloc(); }, 0,
                       "Out of memory while extracting"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// ---------------------------------------------------------------- faults that stop the call
+
+// An archive source that can be made to throw when a given offset is read.
+class WatchedSource final : public uz::ArchiveSource {
+public:
+    explicit WatchedSource(std::string bytes) : inner_(std::move(bytes)) {}
+    std::function<void(uint64_t)> onRead;
+    uint64_t size() const override { return inner_.size(); }
+    bool readAt(uint64_t offset, void* buffer, size_t length) override {
+        if (onRead) onRead(offset);
+        return inner_.readAt(offset, buffer, length);
+    }
+
+private:
+    MemorySource inner_;
+};
+
+// Memory that runs out on the calling thread, or a fault in the seam there,
+// stops the whole call: a message naming the archive and result 14, and no
+// exception out of the library; the workers finish first.
+struct StopCase {
+    const char* label;
+    std::function<void(WatchedSource&, WatchedFolder&, uint64_t directoryOffset)> arm;
+    const char* says;
+};
+
+class StopTest : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(StopTest, GivesAMessageNamingTheArchive) {
+    TestEntry a = goodEntry(), b = goodEntry();
+    a.name = "dir/a.txt";
+    b.data = sampleData(300000, 3);
+    const BuiltArchive built = buildZip({b, a});
+    WatchedSource source(built.bytes);
+    ScratchFolder scratch;
+    WatchedFolder files(scratch.out());
+    GetParam().arm(source, files, built.directoryOffset);
+    RecordingHost host;
+    uz::Settings settings = launcherSettings();
+    settings.threads = 2;
+    EXPECT_EQ(uz::extractArchive(source, &files, host, settings), UZ_ERR_NO_MEMORY);
+    EXPECT_NE(host.allText().find(std::string(GetParam().says) + " on the archive SESSION1.zip"), std::string::npos)
+        << host.allText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StopTest,
+    ::testing::Values(
+        StopCase{"OutOfMemoryReadingTheDirectory",
+                 [](WatchedSource& source, WatchedFolder&, uint64_t directory) {
+                     source.onRead = [directory](uint64_t at) {
+                         if (at == directory) throw std::bad_alloc();
+                     };
+                 },
+                 "Out of memory while working"},
+        StopCase{"OutOfMemoryLookingForAFile",
+                 [](WatchedSource&, WatchedFolder& files, uint64_t) { files.onProbe = [] { throw std::bad_alloc(); }; },
+                 "Out of memory while working"},
+        StopCase{"FaultMakingAFolder",
+                 [](WatchedSource&, WatchedFolder& files, uint64_t) {
+                     files.onMakeFolder = [] { throw std::runtime_error("seam"); };
+                 },
+                 "An internal fault stopped the work"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A file that says it is 40 GB (sparse, as a file system can hold it): its
+// Zip64 directory claims as many entries as its size allows, about 900
+// million, but holds one. The library makes room for a bounded number and
+// reads on until the records end.
+TEST(HostileArchive, AHugeEntryCountInASparseFileIsReadAsFarAsItGoes) {
+    ArchiveOptions zip64;
+    zip64.zip64End = true;
+    const BuiltArchive built = buildZip({goodEntry()}, zip64);
+    const size_t endRecords = 56 + 20 + 22;  // Zip64 end record, its locator, the end record
+    const std::string head = built.bytes.substr(0, built.bytes.size() - endRecords);
+    std::string tail = built.bytes.substr(head.size());
+    const uint64_t fileSize = uint64_t(40) << 30, recordOffset = fileSize - endRecords;
+    const uint64_t directorySize = recordOffset - built.directoryOffset;
+    auto put64At = [&](size_t at, uint64_t value) {
+        for (int i = 0; i < 8; ++i) tail[at + i] = char(value >> (8 * i));
+    };
+    put64At(24, directorySize / 46);  // entries on this disk
+    put64At(32, directorySize / 46);  // entries in all
+    put64At(40, directorySize);
+    put64At(56 + 8, recordOffset);    // where the locator finds the Zip64 end record
+
+    class SparseSource final : public uz::ArchiveSource {
+    public:
+        SparseSource(std::string head, std::string tail, uint64_t size)
+            : head_(std::move(head)), tail_(std::move(tail)), size_(size) {}
+        uint64_t size() const override { return size_; }
+        bool readAt(uint64_t offset, void* buffer, size_t length) override {
+            if (offset > size_ || length > size_ - offset) return false;
+            auto* out = static_cast<char*>(buffer);
+            for (size_t i = 0; i < length; ++i) {
+                const uint64_t at = offset + i;
+                out[i] = at < head_.size() ? head_[size_t(at)]
+                         : at >= size_ - tail_.size() ? tail_[size_t(at - (size_ - tail_.size()))] : '\0';
+            }
+            return true;
+        }
+
+    private:
+        std::string head_, tail_;
+        uint64_t size_;
+    } source(head, tail, fileSize);
+
+    ScratchFolder scratch;
+    auto files = openFolder(scratch.out());
+    RecordingHost host;
+    EXPECT_EQ(uz::extractArchive(source, files.get(), host, launcherSettings()), UZ_ERR_DAMAGED_ARCHIVE)
+        << host.allText();
+    EXPECT_NE(host.allText().find("wrong signature"), std::string::npos) << host.allText();
+}
+
+// ---------------------------------------------------------------- texts for the caller
+
+bool hasControlByte(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return uint8_t(c) < 0x20 || uint8_t(c) == 0x7f; });
+}
+
+// What the caller is shown: every message short, its own chunk, with no byte
+// below 0x20 or 0x7F but the line break that ends it; every name handed to a
+// callback (the entry confirmed, the listing, the password request) the same.
+struct ShownCase {
+    const char* label;
+    std::function<std::vector<TestEntry>()> entries;
+    int code;
+    const char* says;  // a text that the messages hold
+};
+
+class ShownTextTest : public ::testing::TestWithParam<ShownCase> {};
+
+TEST_P(ShownTextTest, EveryTextIsShortAndALineOfItsOwn) {
+    const std::string bytes = buildZip(GetParam().entries()).bytes;
+    ScratchFolder scratch;
+    RecordingHost host, lister;
+    host.passwordAnswers = lister.passwordAnswers = {"morvekaln"};
+    EXPECT_EQ(extractBytes(bytes, scratch.out(), host), GetParam().code) << host.allText();
+    EXPECT_NE(host.allText().find(GetParam().says), std::string::npos) << host.allText();
+    for (const std::string& chunk : host.printed) {
+        EXPECT_LE(chunk.size(), 400u) << chunk;
+        EXPECT_EQ(chunk.back(), '\n');
+        EXPECT_FALSE(hasControlByte(chunk.substr(0, chunk.size() - 1))) << chunk;
+    }
+    uz::Settings listing = launcherSettings();
+    listing.listOnly = true;
+    extractBytes(bytes, scratch.out(), lister, listing);
+    std::vector<std::string> names = host.confirmed;
+    for (const auto* list : {&host.passwordPrompts, &host.passwordNames, &lister.confirmed})
+        names.insert(names.end(), list->begin(), list->end());
+    for (const uz::ListingLine& line : lister.listing) names.push_back(line.name);
+    EXPECT_EQ(lister.listing.size(), GetParam().entries().size());
+    for (const std::string& name : names) EXPECT_FALSE(hasControlByte(name)) << name;
+}
+
+TestEntry namedEntry(const std::string& name, const std::string& password = "") {
+    TestEntry e = goodEntry();
+    e.name = name;
+    e.password = password;
+    return e;
+}
+
+std::vector<ShownCase> shownCases() {
+    return {
+        // A file whose name runs to 15 components of 255 bytes, then two entries below it.
+        ShownCase{"LongPathInTheWay",
+                  [] {
+                      std::string path;
+                      for (int i = 0; i < 15; ++i) path += (i ? "/" : "") + std::string(255, char('a' + i));
+                      return std::vector<TestEntry>{namedEntry(path), namedEntry(path + "/x.txt"),
+                                                    namedEntry(path + "/x.txt"), goodEntry()};
+                  },
+                  UZ_ERR_WRITE, "is in the way"},
+        ShownCase{"NulInAName",
+                  [] { return std::vector<TestEntry>{namedEntry(std::string("a\0b.txt", 7)), goodEntry()}; },
+                  UZ_ERR_UNSAFE_NAME, "Refused the name a?b.txt: it contains a character that Windows forbids"},
+        ShownCase{"LineBreakInAName",
+                  [] { return std::vector<TestEntry>{namedEntry("x\nExtracted 2 entries from SESSION1.zip."), goodEntry()}; },
+                  UZ_ERR_UNSAFE_NAME, "Refused the name x?Extracted 2 entries from SESSION1.zip.: it contains"},
+        ShownCase{"EscapeInAName",
+                  [] { return std::vector<TestEntry>{namedEntry("\x1b[2J\rnews.txt"), goodEntry()}; },
+                  UZ_ERR_UNSAFE_NAME, "Refused the name ?[2J?news.txt"},
+        // DEL is allowed in file names: the file is written, its name is only shown with '?'.
+        ShownCase{"DeleteInAnEncryptedName",
+                  [] { return std::vector<TestEntry>{namedEntry("rub\x7fout.txt", "morvekaln"), goodEntry()}; },
+                  UZ_OK, "Extracted 2 entries"}};
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShownTextTest, ::testing::ValuesIn(shownCases()),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// With UNZIP32_WRITE_CORPUS set, writes every hostile case, the archives of
+// the texts shown to the caller and a few sound archives as the fuzzer's
+// regression corpus (unzip32/fuzz/corpus).
+TEST(HostileArchive, DISABLED_WritesTheFuzzCorpus) {
+    const char* folder = std::getenv("UNZIP32_WRITE_CORPUS");
+    if (!folder) GTEST_SKIP() << "UNZIP32_WRITE_CORPUS is not set";
+    for (const HostileCase& c : hostileCases())
+        writeFile(fs::path(folder) / (std::string("hostile-") + c.label + ".zip"), c.build());
+    for (const ShownCase& c : shownCases())
+        writeFile(fs::path(folder) / (std::string("shown-") + c.label + ".zip"), buildZip(c.entries()).bytes);
+    std::vector<TestEntry> sound(3);
+    sound[0].name = "dir/";
+    sound[0].method = 0;
+    sound[1].name = "dir/a.txt";
+    sound[1].data = "hello hello hello";
+    sound[1].password = "pw";
+    sound[2].name = "b.bin";
+    sound[2].data = sampleData(3000, 4);
+    sound[2].descriptor = true;
+    writeFile(fs::path(folder) / "sound-mixed.zip", buildZip(sound).bytes);
+    for (TestEntry& e : sound) e.zip64 = true;
+    ArchiveOptions zip64;
+    zip64.zip64End = true;
+    writeFile(fs::path(folder) / "sound-zip64.zip", buildZip(sound, zip64).bytes);
+}
+
+TEST(Messages, TheCommentKeepsItsOwnLineBreaksAndShowsOtherControlBytes) {
+    ArchiveOptions options;
+    static const char comment[] = "\r\nWelcome\r\nto the\x1b[31m course\0!\n";
+    options.comment = std::string(comment, sizeof comment - 1);
+    ScratchFolder scratch;
+    RecordingHost host;
+    uz::Settings settings = launcherSettings();
+    settings.displayComment = true;
+    EXPECT_EQ(extractBytes(basicArchive(options), scratch.out(), host, settings), UZ_OK);
+    ASSERT_FALSE(host.printed.empty());
+    EXPECT_EQ(host.printed[0], "Welcome\r\nto the?[31m course?!\n\n");
+}
+
+// ---------------------------------------------------------------- the file layer's temporary files
+
+// The temporary name that the file layer gives the next file it creates:
+// made by creating one and reading its name, then counted on by one.
+std::string nextTemporaryName(uz::FileSystem& files, const fs::path& folder) {
+    std::unique_ptr<uz::OutputFile> probe;
+    if (files.createFile("probe.bin", probe)) return "";
+    std::string name;
+    for (const auto& item : fs::directory_iterator(folder)) name = utf8Of(item.path().filename());
+    probe.reset();
+    const size_t dash = name.rfind('-');
+    size_t end = dash + 1;
+    while (end < name.size() && std::isdigit(uint8_t(name[end]))) ++end;
+    return name.substr(0, dash + 1) + std::to_string(std::stoull(name.substr(dash + 1, end - dash - 1)) + 1) +
+           name.substr(end);
+}
+
+// An entry named as another entry's temporary file, written while that one is
+// still being written, never puts its bytes under the other entry's name.
+TEST(TemporaryFiles, AnEntryNamedLikeAnotherEntrysTemporaryFileNeverReplacesItsData) {
+    ScratchFolder scratch;
+    auto files = openFolder(scratch.out());
+    const std::string temporary = nextTemporaryName(*files, scratch.out());
+    ASSERT_TRUE(isTemporaryName(temporary)) << temporary;
+    TestEntry victim = goodEntry(), intruder = goodEntry();
+    victim.name = "victim.bin";
+    victim.data = sampleData(8 * 1024 * 1024, 21);  // long in the writing
+    victim.method = 0;
+    intruder.name = temporary;
+    intruder.data = "the intruder's bytes";
+    intruder.method = 0;
+    RecordingHost host;
+    uz::Settings settings = launcherSettings();
+    settings.threads = 1;  // one worker keeps both in flight, the intruder finishing first
+    const int code = extractInto(buildZip({victim, intruder}).bytes, *files, host, settings);
+    EXPECT_TRUE(readFile(scratch.out() / "victim.bin") == victim.data) << "the victim has other bytes";
+#ifdef _WIN32
+    // Windows refuses to replace a file that is open.
+    EXPECT_EQ(code, UZ_ERR_WRITE) << host.allText();
+#else
+    // No entry can take a temporary name: the name checks refuse it.
+    EXPECT_EQ(code, UZ_ERR_UNSAFE_NAME) << host.allText();
+    EXPECT_FALSE(fs::exists(scratch.out() / pathFromUtf8(temporary)));
+#endif
+}
 
 // ---------------------------------------------------------------- modes
 

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <new>
 
 #include "test_support.h"
 #include "unzip32.h"
@@ -37,6 +38,8 @@ struct Recorder {
     };
     std::vector<Line> listing;
     const char* password = "morvekaln";  // null: decline
+    int32_t passwordRoom = 0;            // the buffer size that the library gave
+    int throwsOnPrint = 0;               // so many printed texts throw instead, from the callback
     int32_t overwriteAnswer = UZ_OVERWRITE_NO;
     DWORD thread = 0;
     bool otherThread = false;
@@ -51,6 +54,10 @@ struct Recorder {
 
 int32_t WINAPI collectPrintedText(const char* text, int32_t length) {
     recorder.sawThread();
+    if (recorder.throwsOnPrint > 0) {
+        --recorder.throwsOnPrint;
+        throw std::bad_alloc();
+    }
     EXPECT_EQ(int32_t(std::strlen(text)), length);
     recorder.printed.emplace_back(text, size_t(length));
     return 0;
@@ -63,8 +70,10 @@ int32_t WINAPI askOverwrite(const char* file) {
 int32_t WINAPI supplyPassword(char* buffer, int32_t size, const char* prompt, const char*) {
     recorder.sawThread();
     recorder.prompts.push_back(prompt);
-    if (!recorder.password) return UZ_PASSWORD_NONE;
-    std::snprintf(buffer, size_t(size), "%s", recorder.password);
+    recorder.passwordRoom = size;
+    // As the launcher does: a password that does not fit with its terminating zero is not sent.
+    if (!recorder.password || std::strlen(recorder.password) >= size_t(size)) return UZ_PASSWORD_NONE;
+    std::memcpy(buffer, recorder.password, std::strlen(recorder.password) + 1);
     return UZ_PASSWORD_WRITTEN;
 }
 void WINAPI addListingLine(int32_t size, int32_t, int32_t, int32_t month, int32_t day, int32_t year, int32_t hour,
@@ -259,6 +268,74 @@ TEST_F(Unzip32Dll, RefusesToExtractWithoutAFolder) {
     EXPECT_FALSE(recorder.listing.empty());
     SetCurrentDirectoryW(previous);
     EXPECT_TRUE(readTree(scratch.out()).empty());
+}
+
+// The password room holds 255 bytes and the terminating zero: a password of
+// 255 bytes extracts; one of 256 does not fit, so the caller sends none.
+struct PasswordLengthCase {
+    const char* label;
+    size_t length;
+    int32_t code;
+};
+
+class Unzip32DllPasswordLength : public Unzip32Dll, public ::testing::WithParamInterface<PasswordLengthCase> {};
+
+TEST_P(Unzip32DllPasswordLength, TakesPasswordsUpToTheDocumentedLength) {
+    std::string password;
+    for (size_t i = 0; i < GetParam().length; ++i) password += char('a' + i % 26);
+    ScratchFolder scratch;
+    TestEntry secret;
+    secret.name = "secret.txt";
+    secret.data = "the course";
+    secret.password = password;
+    writeFile(scratch.path() / "long-password.zip", buildZip({secret}).bytes);
+    recorder.password = password.c_str();
+    EXPECT_EQ(call((scratch.path() / "long-password.zip").string(), folderOf(scratch)), GetParam().code)
+        << recorder.text();
+    EXPECT_EQ(recorder.passwordRoom, 256);
+    EXPECT_EQ(fs::exists(scratch.out() / "secret.txt"), GetParam().code == UZ_OK);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Unzip32DllPasswordLength,
+                         ::testing::Values(PasswordLengthCase{"Longest", 255, UZ_OK},
+                                           PasswordLengthCase{"OneByteTooLong", 256, UZ_ERR_NO_PASSWORD}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Names may hold any byte; the texts and names that reach the callbacks hold
+// none below 0x20 and no 0x7F (each callback checks its length against the
+// C string), and each message is one line.
+TEST_F(Unzip32Dll, ShowsControlBytesOfNamesAsQuestionMarks) {
+    ScratchFolder scratch;
+    std::vector<TestEntry> entries(4);
+    entries[0].name = std::string("a\0b.txt", 7);
+    entries[1].name = "x\nExtracted 2 entries from SESSION1.zip.";
+    entries[2].name = "rub\x7fout.txt";
+    entries[3].name = "good.txt";
+    for (TestEntry& e : entries) e.data = "fine";
+    writeFile(scratch.path() / "names.zip", buildZip(entries).bytes);
+    EXPECT_EQ(call((scratch.path() / "names.zip").string(), folderOf(scratch)), UZ_ERR_UNSAFE_NAME);
+    const std::string text = recorder.text();
+    EXPECT_NE(text.find("Refused the name a?b.txt: it contains"), std::string::npos) << text;
+    EXPECT_NE(text.find("Refused the name x?Extracted 2 entries"), std::string::npos) << text;
+    auto controlled = [](const std::string& t) {
+        return std::any_of(t.begin(), t.end(), [](char c) { return uint8_t(c) < 0x20 || uint8_t(c) == 0x7f; });
+    };
+    for (const auto& chunk : recorder.printed) EXPECT_FALSE(controlled(chunk.substr(0, chunk.size() - 1))) << chunk;
+    const std::vector<std::string> shown = {"a?b.txt", "x?Extracted 2 entries from SESSION1.zip.", "rub?out.txt",
+                                            "good.txt"};
+    EXPECT_EQ(recorder.confirmed, shown);
+    EXPECT_EQ(readFile(scratch.out() / "good.txt"), "fine");
+}
+
+// A failure that escapes everything else (here the caller's own print routine
+// throws, once) still ends with a message and result 14, never a crash.
+TEST_F(Unzip32Dll, AnEscapedFailureStillGivesAMessage) {
+    ScratchFolder scratch;
+    recorder.throwsOnPrint = 1;
+    EXPECT_EQ(call("missing.zip", folderOf(scratch)), UZ_ERR_NO_MEMORY);
+    ASSERT_EQ(recorder.printed.size(), 1u);
+    EXPECT_EQ(recorder.printed[0].rfind("Out of memory while working on the archive ", 0), 0u) << recorder.printed[0];
+    EXPECT_NE(recorder.printed[0].find("missing.zip"), std::string::npos) << recorder.printed[0];
 }
 
 TEST_F(Unzip32Dll, RefusesACallWithoutOptions) {

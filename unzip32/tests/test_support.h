@@ -71,6 +71,13 @@ inline void writeFile(const fs::path& path, const std::string& bytes) {
     out << bytes;
 }
 
+// A file layer's temporary file (~uz<pid>-<n>.part on Windows, .uz<pid>-<n>:part on POSIX).
+inline bool isTemporaryName(const std::string& path) {
+    const std::string name = path.substr(path.rfind('/') + 1);
+    return (name.rfind("~uz", 0) == 0 || name.rfind(".uz", 0) == 0) && name.size() > 4 &&
+           name.compare(name.size() - 4, 4, "part") == 0;
+}
+
 // Every file and folder under root: relative UTF-8 path -> content ("/" marks a folder).
 inline std::map<std::string, std::string> readTree(const fs::path& root) {
     std::map<std::string, std::string> tree;
@@ -122,6 +129,7 @@ class RecordingHost : public uz::Host {
 public:
     std::vector<std::string> printed;
     std::vector<std::string> passwordPrompts;
+    std::vector<std::string> passwordNames;
     std::deque<std::optional<std::string>> passwordAnswers;  // empty: declines
     std::vector<std::string> overwriteQuestions;
     uz::OverwriteAnswer overwriteAnswer = uz::OverwriteAnswer::no;
@@ -135,8 +143,9 @@ public:
         overwriteQuestions.push_back(path);
         return overwriteAnswer;
     }
-    std::optional<std::string> supplyPassword(const std::string& prompt, const std::string&) override {
+    std::optional<std::string> supplyPassword(const std::string& prompt, const std::string& name) override {
         passwordPrompts.push_back(prompt);
+        passwordNames.push_back(name);
         if (passwordAnswers.empty()) return std::nullopt;
         std::optional<std::string> answer = passwordAnswers.front();
         if (passwordAnswers.size() > 1) passwordAnswers.pop_front();  // the last answer repeats

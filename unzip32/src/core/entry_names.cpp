@@ -234,6 +234,23 @@ std::string upperCaseName(const std::string& utf8) {
     return out;
 }
 
+std::string shortName(const std::string& name) {
+    constexpr size_t limit = 120;
+    if (name.size() <= limit) return name;
+    size_t cut = limit;
+    while (cut > 0 && (uint8_t(name[cut]) & 0xc0) == 0x80) --cut;  // keep UTF-8 sequences whole
+    return name.substr(0, cut) + "...";
+}
+
+std::string shownText(std::string text, bool keepLineBreaks) {
+    for (char& c : text) {
+        const unsigned char byte = uint8_t(c);
+        if (keepLineBreaks && (byte == '\r' || byte == '\n')) continue;
+        if (byte < 0x20 || byte == 0x7f) c = '?';
+    }
+    return text;
+}
+
 bool wildcardMatch(const std::string& pattern, const std::string& name, bool caseSensitive) {
     auto same = [&](char p, char n) { return caseSensitive ? p == n : asciiUpper(p) == asciiUpper(n); };
     size_t p = 0, n = 0, starP = std::string::npos, starN = 0;

@@ -46,6 +46,15 @@ uint32_t upperCaseUnit(uint32_t codePoint);
 // Upper-cases every code point of valid UTF-8 as above.
 std::string upperCaseName(const std::string& utf8);
 
+// Texts for the caller. A name in a message is cut at 120 bytes (with "..."),
+// so a message stays short however long the name.
+std::string shortName(const std::string& name);
+// Every byte below 0x20 and 0x7F becomes '?': a NUL would end a C string
+// early, a line break would forge a line. With `keepLineBreaks`, CR and LF
+// stay (the archive comment's own lines). One byte for one, so UTF-8 and
+// double-byte code pages stay whole (neither uses these bytes inside a character).
+std::string shownText(std::string text, bool keepLineBreaks = false);
+
 // Matches '*' and '?' wildcards, as the include and exclude lists use them.
 bool wildcardMatch(const std::string& pattern, const std::string& name, bool caseSensitive);
 

@@ -3,17 +3,10 @@
 #include <algorithm>
 #include <new>
 
+#include "entry_names.h"
 #include "zip_format.h"
 
 namespace uz {
-
-std::string shortName(const std::string& name) {
-    constexpr size_t limit = 120;
-    if (name.size() <= limit) return name;
-    size_t cut = limit;
-    while (cut > 0 && (uint8_t(name[cut]) & 0xc0) == 0x80) --cut;  // keep UTF-8 sequences whole
-    return name.substr(0, cut) + "...";
-}
 
 StreamBuffers::StreamBuffers() : input(inputSize), output(outputSize) {}
 

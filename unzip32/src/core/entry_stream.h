@@ -110,7 +110,4 @@ private:
 // Runs one job to its end on the calling thread.
 EntryResult runEntryJob(EntryJob job, ArchiveSource& source, FileSystem* files, StreamBuffers& buffers);
 
-// Text used in messages: long names are cut so a message stays readable.
-std::string shortName(const std::string& name);
-
 }  // namespace uz

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -39,11 +41,40 @@ int resultCode(Problem problem) {
 
 namespace {
 
+// Everything the caller is shown passes here. Names come from the archive and
+// may hold any byte: below 0x20 and 0x7F they are shown as '?', so that no
+// text ends early at a NUL and no name forges a line of its own. Each message
+// ends with the one line break the library means.
+class ShownHost {
+public:
+    explicit ShownHost(Host& host) : host_(host) {}
+
+    void message(const std::string& text) { host_.print(shownText(text) + "\n"); }
+    // The archive comment keeps its own line breaks, though none at its start.
+    void comment(const std::string& text) {
+        const size_t start = text.find_first_not_of("\r\n");
+        if (start != std::string::npos) host_.print(shownText(text.substr(start), true) + "\n");
+    }
+    bool canAskOverwrite() const { return host_.canAskOverwrite(); }
+    OverwriteAnswer askOverwrite(const std::string& path) { return host_.askOverwrite(shownText(path)); }
+    std::optional<std::string> supplyPassword(const std::string& prompt, const std::string& entryName) {
+        return host_.supplyPassword(shownText(prompt), shownText(entryName));
+    }
+    void addListingLine(ListingLine line) {
+        line.name = shownText(std::move(line.name));
+        host_.addListingLine(line);
+    }
+    void confirmEntry(const std::string& name) { host_.confirmEntry(shownText(name)); }
+
+private:
+    Host& host_;
+};
+
 // Keeps what is printed short enough for a message box however many entries fail,
 // and remembers which failure came first.
 class Reporter {
 public:
-    Reporter(Host& host, const Settings& settings) : host_(host), settings_(settings) {}
+    Reporter(ShownHost& host, const Settings& settings) : host_(host), settings_(settings) {}
 
     // `order` is the entry's place in the archive; archive problems use -1.
     void problem(long long order, Problem kind, const std::string& message, bool countsAsEntry = true) {
@@ -55,39 +86,39 @@ public:
         if (settings_.messageLevel < 1) return;
         if (shown_ < detailedMessageLimit) {
             ++shown_;
-            host_.print(message + "\n");
+            host_.message(message);
         } else {
             ++hidden_;
         }
     }
     void note(const std::string& text) {
-        if (settings_.verbose > 0 || settings_.messageLevel >= 3) host_.print(text + "\n");
+        if (settings_.verbose > 0 || settings_.messageLevel >= 3) host_.message(text);
     }
-    void print(const std::string& text) {
-        if (settings_.messageLevel >= 1) host_.print(text + "\n");
+    void comment(const std::string& text) {
+        if (settings_.messageLevel >= 1) host_.comment(text);
     }
     bool failed() const { return first_ != Problem::none; }
 
     int finish(size_t entries, size_t done) {
         if (hidden_ > 0 && settings_.messageLevel >= 1)
-            host_.print("... and " + std::to_string(hidden_) + " more problems.\n");
+            host_.message("... and " + std::to_string(hidden_) + " more problems.");
         const std::string archive = shortName(settings_.archiveName);
         if (failedEntries_ > 0 && settings_.messageLevel >= 1) {
             const char* verb = settings_.testOnly ? " failed the test in " : " could not be extracted from ";
-            host_.print(std::to_string(failedEntries_) + " of " + std::to_string(entries) + " entries" + verb +
-                        archive + ".\n");
+            host_.message(std::to_string(failedEntries_) + " of " + std::to_string(entries) + " entries" + verb +
+                          archive + ".");
         } else if (!failed() && settings_.messageLevel >= 2 && !settings_.listOnly) {
             if (settings_.testOnly)
-                host_.print("No errors in " + std::to_string(done) + " entries of " + archive + ".\n");
+                host_.message("No errors in " + std::to_string(done) + " entries of " + archive + ".");
             else
-                host_.print("Extracted " + std::to_string(done) + " entries from " + archive + ".\n");
+                host_.message("Extracted " + std::to_string(done) + " entries from " + archive + ".");
         }
         return resultCode(first_);
     }
 
 private:
     static constexpr size_t detailedMessageLimit = 8;
-    Host& host_;
+    ShownHost& host_;
     const Settings& settings_;
     Problem first_ = Problem::none;
     long long firstOrder_ = std::numeric_limits<long long>::max();
@@ -126,9 +157,52 @@ unsigned workerCount(const Settings& settings, size_t entries) {
     return std::clamp(hardware, 1u, 8u);
 }
 
+// The folders of one call that were made or found, and those that could not
+// be made, as a tree of their names' components. Each folder keeps only its
+// own component, so remembering a deep name costs memory in proportion to its
+// length (not to the sum of its prefixes), and walking a path down the tree
+// takes time in proportion to its length.
+class FolderTree {
+public:
+    static constexpr size_t root = 0;
+
+    FolderTree() : nodes_(1) {}
+    // The folder `component` directly below `parent`, if it is in the tree.
+    std::optional<size_t> find(size_t parent, std::string_view component) {
+        const auto found = children_.find(keyOf(parent, component));
+        if (found == children_.end()) return std::nullopt;
+        return found->second;
+    }
+    // Adds a folder that was made (no error) or could not be made.
+    size_t add(size_t parent, std::string_view component, const IoError& error) {
+        const size_t node = nodes_.size();
+        nodes_.push_back(error ? failures_.size() : noFailure);
+        if (error) failures_.push_back(error);
+        children_.emplace(keyOf(parent, component), node);
+        return node;
+    }
+    // Why the folder could not be made; null for a folder that was made.
+    const IoError* failure(size_t node) const {
+        return nodes_[node] == noFailure ? nullptr : &failures_[nodes_[node]];
+    }
+
+private:
+    static constexpr size_t noFailure = std::numeric_limits<size_t>::max();
+    // The parent's number, then the component: one key for each folder.
+    const std::string& keyOf(size_t parent, std::string_view component) {
+        key_.assign(reinterpret_cast<const char*>(&parent), sizeof parent);
+        key_.append(component);
+        return key_;
+    }
+    std::vector<size_t> nodes_;  // per folder: its place in failures_, or noFailure
+    std::vector<IoError> failures_;
+    std::unordered_map<std::string, size_t> children_;
+    std::string key_;  // reused, so a look-up allocates nothing
+};
+
 class ExtractionRun {
 public:
-    ExtractionRun(ArchiveSource& source, FileSystem* files, Host& host, const Settings& settings)
+    ExtractionRun(ArchiveSource& source, FileSystem* files, ShownHost& host, const Settings& settings)
         : source_(source), files_(files), host_(host), settings_(settings), report_(host, settings) {}
 
     int run();
@@ -149,7 +223,7 @@ private:
 
     ArchiveSource& source_;
     FileSystem* files_;
-    Host& host_;
+    ShownHost& host_;
     const Settings& settings_;
     Reporter report_;
     ArchiveIndex index_;
@@ -158,15 +232,20 @@ private:
     size_t considered_ = 0;
 
     std::optional<std::string> password_;
-    bool stopAskingPassword_ = false;
-    bool overwriteCancelled_ = false;
+    // Why password requests stopped for the rest of the call, if they did.
+    enum class PasswordStop { none, declined, repeatedWrong };
+    PasswordStop passwordStop_ = PasswordStop::none;
+    // The entry whose overwrite question was answered with Cancel.
+    std::optional<size_t> cancelledAt_;
 
     // Name keys (FileSystem::nameKey) of files being written, and each job's key by entry.
     std::unordered_set<std::string> inFlight_;
     std::vector<std::string> jobKeys_;
-    // Folders made or found in this call, and those that could not be made.
-    std::unordered_set<std::string> knownFolders_;
-    std::unordered_map<std::string, IoError> failedFolders_;
+    FolderTree folders_;
+    // The last folder that ensureFolder made or found, and its node: entries
+    // come folder by folder, so most walks start there.
+    std::string lastFolder_;
+    size_t lastFolderNode_ = FolderTree::root;
     std::vector<std::pair<std::string, EntryTime>> folderTimes_;
 };
 
@@ -192,7 +271,7 @@ int ExtractionRun::run() {
     }
 
     if (settings_.displayComment && !index_.comment.empty())
-        report_.print(isValidUtf8(index_.comment) ? index_.comment : cp437ToUtf8(index_.comment));
+        report_.comment(isValidUtf8(index_.comment) ? index_.comment : cp437ToUtf8(index_.comment));
 
     if (settings_.listOnly) {
         list();
@@ -231,7 +310,10 @@ int ExtractionRun::run() {
     }
     // Writing files changed the folders' times; they take their own now.
     for (auto it = folderTimes_.rbegin(); it != folderTimes_.rend(); ++it) files_->setFolderTime(it->first, it->second);
-    if (overwriteCancelled_) report_.problem(-1, Problem::cancelled, "Extraction was cancelled: existing files were left as they were.", false);
+    // The cancellation counts where it was answered, so an earlier entry's problem comes first.
+    if (cancelledAt_)
+        report_.problem((long long)*cancelledAt_, Problem::cancelled,
+                        "Extraction was cancelled: existing files were left as they were.", false);
     return report_.finish(considered_, done_);
 }
 
@@ -294,38 +376,50 @@ void ExtractionRun::waitIfBusy(const std::string& path, WorkerPool& pool) {
 
 // Makes the folder and its missing parents. Folders made or found in this
 // call are remembered, and so are failures, so each folder costs one system
-// call however deep it lies and however many entries it holds.
+// call however deep it lies and however many entries it holds; an entry below
+// a folder that could not be made fails at once.
 bool ExtractionRun::ensureFolder(const std::string& path, size_t i, const std::string& name, WorkerPool& pool) {
-    if (path.empty() || knownFolders_.count(path)) return true;
-    std::vector<size_t> missing;  // lengths of the path's unknown prefixes, deepest first
+    if (path.empty() || path == lastFolder_) return true;
+    size_t node = FolderTree::root;
+    size_t at = 0;  // where the path's next component starts
+    if (!lastFolder_.empty() && path.size() > lastFolder_.size() && path[lastFolder_.size()] == '/' &&
+        path.compare(0, lastFolder_.size(), lastFolder_) == 0) {
+        node = lastFolderNode_;
+        at = lastFolder_.size() + 1;
+    }
+    auto componentEnd = [&](size_t from) { return std::min(path.find('/', from), path.size()); };
     std::optional<IoError> failure;
-    for (size_t length = path.size(); length > 0;) {
-        const std::string folder = path.substr(0, length);
-        if (knownFolders_.count(folder)) break;
-        auto failed = failedFolders_.find(folder);
-        if (failed != failedFolders_.end()) {
-            failure = failed->second;
+    for (; at < path.size(); at = componentEnd(at) + 1) {
+        std::optional<size_t> known = folders_.find(node, std::string_view(path).substr(at, componentEnd(at) - at));
+        if (!known) break;
+        node = *known;
+        if (const IoError* failed = folders_.failure(node)) {
+            failure = *failed;
             break;
         }
-        missing.push_back(length);
-        const size_t slash = path.rfind('/', length - 1);
-        length = slash == std::string::npos ? 0 : slash;
     }
-    while (!failure && !missing.empty()) {
-        const std::string folder = path.substr(0, missing.back());
-        // A file of that name still being written comes first.
-        waitIfBusy(folder, pool);
-        IoError error = files_->makeFolder(folder);
-        if (error) {
-            failure = std::move(error);  // this folder and those below it stay in `missing`
-            break;
+    // The folders not met before, parents first.
+    if (!failure && at < path.size()) {
+        std::string folder = path.substr(0, at == 0 ? 0 : at - 1);
+        for (; at < path.size(); at = componentEnd(at) + 1) {
+            const std::string_view component = std::string_view(path).substr(at, componentEnd(at) - at);
+            if (!folder.empty()) folder += '/';
+            folder += component;
+            // A file of that name still being written comes first.
+            waitIfBusy(folder, pool);
+            IoError error = files_->makeFolder(folder);
+            node = folders_.add(node, component, error);
+            if (error) {
+                failure = std::move(error);
+                break;
+            }
         }
-        knownFolders_.insert(folder);
-        missing.pop_back();
     }
-    if (!failure) return true;
-    // Everything below a folder that could not be made fails the same way.
-    for (size_t length : missing) failedFolders_.emplace(path.substr(0, length), *failure);
+    if (!failure) {
+        lastFolder_ = path;
+        lastFolderNode_ = node;
+        return true;
+    }
     Problem kind = failure->kind == IoError::diskFull ? Problem::diskFull : Problem::writeFailed;
     entryProblem(i, kind, "Cannot create the folder for " + shortName(name) + ": " + failure->detail);
     return false;
@@ -347,17 +441,17 @@ Problem ExtractionRun::obtainPassword(const Entry& entry, const std::string& nam
     // The first request may be retried once; later entries get one new request.
     int requests = password_ ? 1 : 2;
     std::optional<std::string> failed = password_;
-    while (requests-- > 0 && !stopAskingPassword_) {
+    while (requests-- > 0 && passwordStop_ == PasswordStop::none) {
         std::string prompt = failed ? "The password is wrong for " + shortName(name) + ". Enter it again:"
                                     : "Enter the password for " + shortName(name) + ":";
         std::optional<std::string> answer = host_.supplyPassword(prompt, name);
         if (!answer) {
-            stopAskingPassword_ = true;
+            passwordStop_ = PasswordStop::declined;
             break;
         }
         if (failed && *answer == *failed) {
             // The caller repeats a password that fails: asking again cannot help.
-            stopAskingPassword_ = true;
+            passwordStop_ = PasswordStop::repeatedWrong;
             break;
         }
         password_ = answer;
@@ -367,7 +461,10 @@ Problem ExtractionRun::obtainPassword(const Entry& entry, const std::string& nam
         }
         failed = answer;
     }
-    return password_ ? Problem::badPassword : Problem::noPassword;
+    // A declined request means no password, whatever was tried before it; a
+    // password that was given and failed is a wrong one.
+    if (passwordStop_ == PasswordStop::declined || !password_) return Problem::noPassword;
+    return Problem::badPassword;
 }
 
 void ExtractionRun::handleFolder(size_t i, const std::string& path, WorkerPool& pool) {
@@ -438,10 +535,10 @@ void ExtractionRun::handleEntry(size_t i, WorkerPool& pool) {
         case PathKind::missing: break;
         case PathKind::file: {
             bool replace = settings_.overwrite;
-            if (!replace && !overwriteCancelled_ && settings_.promptOverwrite && host_.canAskOverwrite()) {
+            if (!replace && !cancelledAt_ && settings_.promptOverwrite && host_.canAskOverwrite()) {
                 OverwriteAnswer answer = host_.askOverwrite(path);
                 replace = answer == OverwriteAnswer::yes;
-                if (answer == OverwriteAnswer::cancel) overwriteCancelled_ = true;
+                if (answer == OverwriteAnswer::cancel) cancelledAt_ = i;
             }
             if (!replace) {
                 ++done_;
@@ -485,15 +582,37 @@ void ExtractionRun::handleEntry(size_t i, WorkerPool& pool) {
 
 }  // namespace
 
-int extractArchive(ArchiveSource& source, FileSystem* files, Host& host, const Settings& settings) {
-    if (!files && !settings.listOnly && !settings.testOnly)
-        return reportFailure(host, settings, Problem::badCall, "No extraction folder was given.");
-    ExtractionRun run(source, files, host, settings);
-    return run.run();
+int extractArchive(ArchiveSource& source, FileSystem* files, Host& host, const Settings& settings) noexcept {
+    // Whatever stops the work (memory that runs out on this thread, a fault in
+    // the seam or in a callback) ends here with a message and a code, never as
+    // an exception; the workers have finished by then.
+    bool outOfMemory = false;
+    try {
+        if (!files && !settings.listOnly && !settings.testOnly)
+            return reportFailure(host, settings, Problem::badCall, "No extraction folder was given.");
+        ShownHost shown(host);
+        ExtractionRun run(source, files, shown, settings);
+        return run.run();
+    } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+    } catch (...) {
+    }
+    try {
+        reportFailure(host, settings, Problem::noMemory, stoppedMessage(settings.archiveName, outOfMemory));
+    } catch (...) {
+        // Not even the message could be made: the code alone must do.
+    }
+    return resultCode(Problem::noMemory);
+}
+
+std::string stoppedMessage(const std::string& archiveName, bool outOfMemory) {
+    const std::string archive = archiveName.empty() ? "" : " on the archive " + shortName(archiveName);
+    return (outOfMemory ? "Out of memory while working" : "An internal fault stopped the work") + archive +
+           "; nothing more was done.";
 }
 
 int reportFailure(Host& host, const Settings& settings, Problem problem, const std::string& message) {
-    if (settings.messageLevel >= 1) host.print(message + "\n");
+    if (settings.messageLevel >= 1) ShownHost(host).message(message);
     return resultCode(problem);
 }
 

@@ -75,8 +75,14 @@ struct Settings {
 };
 
 // Extracts, tests or lists the archive; returns the result code of unzip32.h.
-// `files` may be null when listing or testing.
-int extractArchive(ArchiveSource& source, FileSystem* files, Host& host, const Settings& settings);
+// `files` may be null when listing or testing. Nothing is thrown: running out
+// of memory, or any other fault that stops the work, gives a message naming
+// the archive and UZ_ERR_NO_MEMORY.
+int extractArchive(ArchiveSource& source, FileSystem* files, Host& host, const Settings& settings) noexcept;
+
+// The message when something stops the whole call: memory that ran out, or a
+// fault nobody foresaw. An empty archive name is left out.
+std::string stoppedMessage(const std::string& archiveName, bool outOfMemory);
 
 // For failures before any archive is read: prints the message and returns its code.
 int reportFailure(Host& host, const Settings& settings, Problem problem, const std::string& message);

@@ -9,6 +9,7 @@ namespace uz {
 namespace {
 
 constexpr uint64_t maxCommentLength = 0xffff;
+constexpr uint64_t maxReservedEntries = 16384;
 constexpr uint32_t zip64Marker32 = 0xffffffffu;
 constexpr uint16_t zip64Marker16 = 0xffffu;
 constexpr int64_t ticksPerSecond = 10'000'000;
@@ -262,8 +263,10 @@ IndexResult readArchiveIndex(ArchiveSource& source, ArchiveIndex& index) {
 
     index.directoryOffset = end.directoryOffset;
     index.entries.clear();
-    // A count beyond what size_t holds (a 32-bit library, a huge directory) must not wrap.
-    index.entries.reserve(size_t(std::min<uint64_t>(end.totalEntries, index.entries.max_size())));
+    // The count only fits the directory's size; a sparse file of many gigabytes
+    // can claim hundreds of millions of entries. Room is made up front for a
+    // bounded number; beyond it the list grows with the entries actually read.
+    index.entries.reserve(size_t(std::min<uint64_t>(end.totalEntries, maxReservedEntries)));
     RangeReader reader(source, end.directoryOffset, end.directoryOffset + end.directorySize);
     for (uint64_t i = 0; i < end.totalEntries; ++i) {
         Entry entry;

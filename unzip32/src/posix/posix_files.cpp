@@ -143,7 +143,7 @@ public:
         // A link planted in the folder must not carry later entries elsewhere.
         struct stat st;
         if (::lstat(whole.c_str(), &st) != 0) return ioError(errno);
-        if (!S_ISDIR(st.st_mode)) return IoError::fail("a file or link named " + path + " is in the way");
+        if (!S_ISDIR(st.st_mode)) return IoError::fail("a file or link named " + shortName(path) + " is in the way");
         return {};
     }
 
@@ -152,8 +152,10 @@ public:
         size_t slash = final.rfind('/');
         std::string folder = final.substr(0, slash + 1);
         for (int attempt = 0; attempt < 100; ++attempt) {
+            // The ':' makes a name that the name checks refuse to every entry, so
+            // no entry can be renamed over a file still being written.
             std::string temporary = folder + ".uz" + std::to_string(::getpid()) + "-" +
-                                    std::to_string(temporaryCounter.fetch_add(1)) + ".part";
+                                    std::to_string(temporaryCounter.fetch_add(1)) + ":part";
             int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
             if (fd >= 0) {
                 file = std::make_unique<PosixOutputFile>(fd, std::move(temporary), std::move(final));

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "entry_names.h"
 #include "extract.h"
 #include "unzip32.h"
 #include "win_files.h"
@@ -16,6 +17,20 @@ namespace {
 
 std::string utf8ToAnsi(const std::string& text) { return narrow(widen(text, CP_UTF8), CP_ACP); }
 std::string ansiToUtf8(const std::string& text) { return narrow(widen(text, CP_ACP), CP_UTF8); }
+
+// A text for a callback, in the ANSI code page. The core leaves line breaks
+// only where it means them; the conversion must bring in no NUL or other
+// control byte (a best-fit mapping might), so each line is guarded after it.
+std::string ansiText(const std::string& utf8) {
+    std::string ansi;
+    for (size_t start = 0; start < utf8.size();) {
+        const size_t lineEnd = std::min(utf8.find_first_of("\r\n", start), utf8.size());
+        ansi += shownText(utf8ToAnsi(utf8.substr(start, lineEnd - start)));
+        if (lineEnd < utf8.size()) ansi += utf8[lineEnd];
+        start = lineEnd + 1;
+    }
+    return ansi;
+}
 
 template <typename Fn>
 Fn slotOf(const UnzipCallbacks* callbacks, int slot) {
@@ -37,14 +52,14 @@ public:
 
     void print(const std::string& text) override {
         if (!print_) return;
-        std::string ansi = utf8ToAnsi(text);
+        std::string ansi = ansiText(text);
         print_(ansi.c_str(), int32_t(ansi.size()));
     }
     bool canAskOverwrite() const override { return askOverwrite_ != nullptr; }
     OverwriteAnswer askOverwrite(const std::string& path) override {
         std::string shown = ansiRoot_;
         if (!shown.empty() && shown.back() != '\\') shown += '\\';
-        for (char c : utf8ToAnsi(path)) shown += c == '/' ? '\\' : c;
+        for (char c : ansiText(path)) shown += c == '/' ? '\\' : c;
         switch (askOverwrite_(shown.c_str())) {
         case UZ_OVERWRITE_YES: return OverwriteAnswer::yes;
         case UZ_OVERWRITE_CANCEL: return OverwriteAnswer::cancel;
@@ -54,7 +69,7 @@ public:
     std::optional<std::string> supplyPassword(const std::string& prompt, const std::string& entryName) override {
         if (!supplyPassword_) return std::nullopt;
         std::vector<char> buffer(passwordBufferSize, '\0');
-        std::string ansiPrompt = utf8ToAnsi(prompt), ansiName = utf8ToAnsi(entryName);
+        std::string ansiPrompt = ansiText(prompt), ansiName = ansiText(entryName);
         int32_t answer = supplyPassword_(buffer.data(), int32_t(buffer.size()), ansiPrompt.c_str(), ansiName.c_str());
         if (answer != UZ_PASSWORD_WRITTEN) return std::nullopt;
         buffer.back() = '\0';  // a caller that forgot the terminator does not make us read on
@@ -62,14 +77,14 @@ public:
     }
     void addListingLine(const ListingLine& line) override {
         if (!addListingLine_) return;
-        std::string name = utf8ToAnsi(line.name);
+        std::string name = ansiText(line.name);
         addListingLine_(clampToInt32(line.size), clampToInt32(line.compressedSize), line.ratioPercent, line.month,
                         line.day, line.year, line.hour, line.minute, 0, name.c_str(), line.method.c_str(), line.crc,
                         line.encrypted ? 1 : 0);
     }
     void confirmEntry(const std::string& name) override {
         if (!confirmEntry_) return;
-        std::string ansi = utf8ToAnsi(name);
+        std::string ansi = ansiText(name);
         confirmEntry_(ansi.c_str(), int32_t(ansi.size()));
     }
 
@@ -120,15 +135,36 @@ int32_t singleEntryUnzip(int32_t includeCount, char** includeNames, int32_t excl
     std::unique_ptr<ArchiveSource> source = openWindowsArchive(widen(options->ArchivePath, CP_ACP), error);
     if (!source)
         return reportFailure(host, settings, Problem::archiveUnreadable,
-                             "Cannot open the archive " + settings.archiveName + ": " + error);
+                             "Cannot open the archive " + shortName(settings.archiveName) + ": " + error);
     std::unique_ptr<FileSystem> files;
     if (!settings.listOnly && !settings.testOnly) {
         files = openWindowsFolder(widen(folder, CP_ACP), error);
         if (!files)
             return reportFailure(host, settings, Problem::writeFailed,
-                                 "Cannot use the extraction folder " + ansiToUtf8(folder) + ": " + error);
+                                 "Cannot use the extraction folder " + shortName(ansiToUtf8(folder)) + ": " + error);
     }
     return extractArchive(*source, files.get(), host, settings);
+}
+
+// The last word when an exception escaped everything else (memory that ran
+// out before the archive was read, a callback that threw): a message, so that
+// the caller never gets a code without one. Nothing here may throw.
+void reportEscape(const UnzipOptions* options, const UnzipCallbacks* callbacks, bool outOfMemory) noexcept {
+    const auto print = slotOf<UzCollectPrintedText>(callbacks, UZ_SLOT_COLLECT_PRINTED_TEXT);
+    if (!print || (options && options->MessageLevel < 1)) return;
+    try {
+        const std::string archive = options && options->ArchivePath ? ansiToUtf8(options->ArchivePath) : "";
+        const std::string text = ansiText(shownText(stoppedMessage(archive, outOfMemory)) + "\n");
+        print(text.c_str(), int32_t(text.size()));
+        return;
+    } catch (...) {
+        // Not even the message could be made; a fixed one needs no memory.
+    }
+    static const char fixed[] = "Out of memory, or an internal fault: the UnZip library stopped.\n";
+    try {
+        print(fixed, int32_t(sizeof fixed - 1));
+    } catch (...) {
+    }
 }
 
 template <size_t N>
@@ -163,12 +199,17 @@ __declspec(dllexport) int32_t UZ_API UzpVersion2(UnzipVersion* version) {
 __declspec(dllexport) int32_t UZ_API Wiz_SingleEntryUnzip(int32_t includeCount, char** includeNames,
                                                           int32_t excludeCount, char** excludeNames,
                                                           UnzipOptions* options, UnzipCallbacks* callbacks) {
+    // Out of memory, or a fault the library did not foresee: the caller gets a
+    // message and a code, not a crash.
+    bool outOfMemory = false;
     try {
         return uz::singleEntryUnzip(includeCount, includeNames, excludeCount, excludeNames, options, callbacks);
+    } catch (const std::bad_alloc&) {
+        outOfMemory = true;
     } catch (...) {
-        // Out of memory, or a fault the library did not foresee: the caller gets a code, not a crash.
-        return UZ_ERR_NO_MEMORY;
     }
+    uz::reportEscape(options, callbacks, outOfMemory);
+    return UZ_ERR_NO_MEMORY;
 }
 
 }  // extern "C"

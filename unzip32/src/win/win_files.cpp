@@ -3,6 +3,7 @@
 #include <atomic>
 #include <vector>
 
+#include "entry_names.h"
 #include "win_handles.h"
 
 namespace uz {
@@ -137,7 +138,7 @@ public:
         if (attributes == INVALID_FILE_ATTRIBUTES) return lastError();
         // A junction planted in the folder must not carry later entries elsewhere.
         if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-            return IoError::fail("a file or link named " + path + " is in the way.");
+            return IoError::fail("a file or link named " + shortName(path) + " is in the way.");
         return {};
     }
 
@@ -169,14 +170,8 @@ public:
     }
 
 private:
-    std::wstring full(const std::string& path) const {
-        if (path.empty()) return root_;
-        std::wstring relative = widen(path, CP_UTF8);
-        for (wchar_t& c : relative)
-            if (c == L'/') c = L'\\';
-        return root_.back() == L'\\' ? root_ + relative : root_ + L"\\" + relative;
-    }
-    std::wstring root_;  // \\?\ form, without a trailing backslash
+    std::wstring full(const std::string& path) const { return entryWidePath(root_, path); }
+    std::wstring root_;  // from folderWidePath
 };
 
 }  // namespace
@@ -198,7 +193,8 @@ std::string narrow(const std::wstring& text, unsigned codePage) {
 }
 
 std::wstring fullWidePath(const std::wstring& path) {
-    if (path.rfind(L"\\\\?\\", 0) == 0) return path;
+    // Already in that form, or a device, which has no long-path form.
+    if (path.rfind(L"\\\\?\\", 0) == 0 || path.rfind(L"\\\\.\\", 0) == 0) return path;
     DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
     if (length == 0) return path;
     std::wstring full(length, L'\0');
@@ -213,6 +209,21 @@ std::wstring fullWidePath(const std::wstring& path) {
     }
     if (cleaned.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + cleaned.substr(2);
     return L"\\\\?\\" + cleaned;
+}
+
+std::wstring folderWidePath(const std::wstring& folder) {
+    std::wstring full = fullWidePath(folder);
+    // A drive's root keeps its backslash (\\?\C:\).
+    while (full.size() > 7 && full.back() == L'\\') full.pop_back();
+    return full;
+}
+
+std::wstring entryWidePath(const std::wstring& folder, const std::string& path) {
+    if (path.empty()) return folder;
+    std::wstring relative = widen(path, CP_UTF8);
+    for (wchar_t& c : relative)
+        if (c == L'/') c = L'\\';
+    return folder.empty() || folder.back() == L'\\' ? folder + relative : folder + L"\\" + relative;
 }
 
 std::unique_ptr<ArchiveSource> openWindowsArchive(const std::wstring& path, std::string& error) {
@@ -231,8 +242,7 @@ std::unique_ptr<ArchiveSource> openWindowsArchive(const std::wstring& path, std:
 }
 
 std::unique_ptr<FileSystem> openWindowsFolder(const std::wstring& root, std::string& error) {
-    std::wstring full = fullWidePath(root);
-    while (full.size() > 7 && full.back() == L'\\') full.pop_back();
+    std::wstring full = folderWidePath(root);
     // Create the folder and its missing parents; the drive or share part already exists.
     for (size_t at = full.find(L'\\', 4); ; at = full.find(L'\\', at + 1)) {
         std::wstring prefix = full.substr(0, at);
