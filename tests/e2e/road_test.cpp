@@ -52,28 +52,15 @@ TEST_F(Road, ANormalRunRunsTheSessionFromTheTemporaryFolderAndLeavesNothing) {
     EXPECT_EQ(CountClipboardFormats(), 0);
 }
 
-TEST_F(Road, AnEarlierRunsSessionStillOpenIsEndedAndItsFolderReplaced) {
-    UseArchive(L"good.zip");
-    HANDLE earlier = StartEarlierSession(L"Adobe Flash Player 10");
-    ASSERT_NE(earlier, nullptr);
-
-    EXPECT_EQ(RunLauncher(), 0);
-
-    // Terminated with code 0 rather than ending by itself with 5.
-    EXPECT_EQ(qox::test::WaitExit(earlier, 10000), 0);
-    CloseHandle(earlier);
-    EXPECT_TRUE(SessionRan());
-    EXPECT_FALSE(AnySessionLeft());
-}
-
-// An earlier run's session program whose window title the ANSI code page
-// cannot hold, or that is longer than 255 characters, is ended all the same,
-// and the road runs.
-TEST_F(Road, AnEarlierRunsSessionIsEndedWhateverItsWindowTitle) {
+// An earlier run's session program still open is ended and its folder
+// replaced, whether its window bears the plain player title, a title that the
+// ANSI code page cannot hold, or one longer than 255 characters.
+TEST_F(Road, AnEarlierRunsSessionStillOpenIsEndedWhateverItsWindowTitle) {
     const struct {
         const char* what;
         std::wstring title;
     } titles[] = {
+        {"the player's title", L"Adobe Flash Player 10"},
         {"Cyrillic", L"Adobe Flash Player 10 \x2013 \x041A\x0443\x0440\x0441"},
         {"300 characters", L"Adobe Flash Player 10 - " + std::wstring(276, L'x')},
     };

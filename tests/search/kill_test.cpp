@@ -19,15 +19,6 @@ public:
     using frmMain::KillWindowProcess;
 };
 
-TEST(KillWindowProcess, EndsTheProcessThatOwnsTheTopLevelWindow) {
-    TreeProcess app("flash_app");
-    ASSERT_TRUE(app.ready());
-    KillingMain main;
-    main.KillWindowProcess(app.Title(L"Adobe Flash Player 10 session"));
-    // Terminated with exit code 0, not closed (which gives 7).
-    EXPECT_EQ(qox::test::WaitExit(app.process(), 60000), 0);
-}
-
 // The player that the search found is ended whatever its title holds, and so
 // is a top-level window asked for by its whole title alone.
 TEST(KillWindowProcess, EndsAPlayerWhateverTheScriptOrLengthOfItsTitle) {
@@ -51,6 +42,7 @@ TEST(KillWindowProcess, EndsAPlayerWhateverTheScriptOrLengthOfItsTitle) {
                 ASSERT_EQ(modGen::FoundTitle, app.Title(p.title));
             }
             main.KillWindowProcess(app.Title(p.title));
+            // Terminated with exit code 0, not closed (which gives 7).
             EXPECT_EQ(qox::test::WaitExit(app.process(), 60000), 0);
         }
     }

@@ -145,7 +145,7 @@ int32_t RunFromUnixShell(const std::wstring& program,
 void RemoveTree(const std::wstring& path) {
     DWORD a = GetFileAttributesW(path.c_str());
     if (a == INVALID_FILE_ATTRIBUTES) return;
-    if ((a & FILE_ATTRIBUTE_DIRECTORY) && (a & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    if (IsFolderLink(path)) {
         RemoveFolderLink(path);
         return;
     }
