@@ -126,6 +126,9 @@ std::string Utf16(const std::wstring& text, bool bigEndian) {
 // The child side of QoxIniIsReadAsWindowsReadsAProfile.
 TEST(ArchivePassword, DISABLED_ProfileRulesChild) {
     const std::wstring kurs = L"\x041A\x0443\x0440\x0441";  // Cyrillic, in no Western ANSI code page
+    // More than one read of the file: the key is in the first read only.
+    std::string comments;
+    while (comments.size() < 5000) comments += "; a publisher's note about this course and its sessions\r\n";
     const struct {
         const char* what;
         std::string settings;
@@ -152,6 +155,7 @@ TEST(ArchivePassword, DISABLED_ProfileRulesChild) {
         {"LF line ends", "[Archive]\nPassword=lf\n", L"lf"},
         {"CR line ends", "[Archive]\rPassword=cr\r", L"cr"},
         {"no line end", "[Archive]\r\nPassword=last", L"last"},
+        {"a key before 5,000 bytes of comment lines", "[Archive]\r\nPassword=early\r\n" + comments, L"early"},
         {"a NUL in the value", std::string("[Archive]\r\nPassword=a\0b\r\n", 24), L"a"},
         {"end-of-file marks around the value", "[Archive]\r\nPassword=\x1A z \x1A\r\n", L"z"},
         {"UTF-8 with its mark", "\xEF\xBB\xBF[Archive]\r\nPassword=caf\xC3\xA9\r\n", L"caf\x00E9"},

@@ -79,6 +79,20 @@ TEST(KillWindowProcess, LeavesProcessesAloneForAChildsTitleOrAnUnknownTitle) {
     EXPECT_EQ(app.Close(), kClosedExitCode);
 }
 
+// A player embedded in another program: the window that the search remembered
+// is a child bearing the player's title, and no top-level window bears it.
+TEST(KillWindowProcess, LeavesAloneTheProcessOfARememberedChildWindow) {
+    TreeProcess app("child_then_top");
+    ASSERT_TRUE(app.ready());
+    const std::wstring title = app.Title(L"Adobe Flash Player inner");
+    ASSERT_NE(app.Window(L"Adobe Flash Player inner"), nullptr);
+    KillingMain main;
+    modGen::FoundTitleWindow = app.Window(L"Adobe Flash Player inner");
+    main.KillWindowProcess(title);
+    modGen::FoundTitleWindow = nullptr;
+    EXPECT_EQ(app.Close(), kClosedExitCode);
+}
+
 // The exit code that the child below chooses once KillWindowProcess has
 // returned; a terminated process ends with 0 instead.
 constexpr UINT kOwnWindowSurvived = 23;

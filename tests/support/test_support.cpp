@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "fso.h"
 #include "test_paths.h"
+#include "win_handles.h"
 
 namespace qox::test {
 
@@ -142,7 +144,11 @@ int32_t RunFromUnixShell(const std::wstring& program,
     return result;
 }
 
-void RemoveTree(const std::wstring& path) {
+namespace {
+
+// Removes what Windows can see of a tree: read-only files and folders, folder
+// links (never followed) and paths of any length.
+void RemoveTreeTheWindowsWay(const std::wstring& path) {
     DWORD a = GetFileAttributesW(path.c_str());
     if (a == INVALID_FILE_ATTRIBUTES) return;
     if (IsFolderLink(path)) {
@@ -155,15 +161,40 @@ void RemoveTree(const std::wstring& path) {
         return;
     }
     WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((path + L"\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
+    rt::FindHandle h(FindFirstFileW((path + L"\\*").c_str(), &fd));
+    if (h) {
         do {
             std::wstring n = fd.cFileName;
-            if (n != L"." && n != L"..") RemoveTree(path + L"\\" + n);
-        } while (FindNextFileW(h, &fd));
-        FindClose(h);
+            if (n != L"." && n != L"..") RemoveTreeTheWindowsWay(path + L"\\" + n);
+        } while (FindNextFileW(h.get(), &fd));
     }
+    h.reset();
     RemoveDirectoryW(path.c_str());
+}
+
+// Whether something bears the name. Under Wine a Unix link whose target is
+// gone is invisible to Windows, yet it takes its name: a folder cannot be
+// made there ("File exists").
+bool NameTaken(const std::wstring& path) {
+    if (PathExists(path)) return true;
+    if (UnixPath(path).empty()) return false;
+    if (CreateDirectoryW(path.c_str(), nullptr)) {
+        RemoveDirectoryW(path.c_str());
+        return false;
+    }
+    return GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+}  // namespace
+
+void RemoveTree(const std::wstring& path) {
+    const std::wstring longPath = rt::LongPathForm(path);
+    RemoveTreeTheWindowsWay(longPath);
+    if (!NameTaken(longPath)) return;
+    // What Windows cannot see or remove (under Wine: a link whose target is
+    // gone, anywhere in the tree) goes the Unix way; rm never follows a link.
+    const std::string unixPath = UnixPath(longPath);
+    if (!unixPath.empty()) RunUnixProgram("/bin/rm", {"-rf", unixPath}, [&] { return !NameTaken(longPath); });
 }
 
 void WriteFileBytes(const std::wstring& path, const std::string& bytes) {
