@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app.h"
+#include "fso.h"
 #include "msgbox.h"
 #include "rt_error.h"
 #include "settings_file.h"
@@ -61,9 +62,26 @@ void KeepCallbackError() noexcept {
     if (!g_callbackError) g_callbackError = std::current_exception();
 }
 
+// A file in the application folder (a drive root keeps its one backslash).
+std::wstring InLauncherFolder(const wchar_t* name) {
+    std::wstring folder = rt::App::Path();
+    if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+    return folder + name;
+}
+
+// unzip32.dll in the launcher's folder. Loaded by its full path, so that no
+// other library of that name (in the system folder, on the PATH, in the
+// current folder) ever stands in for it; its own dependencies are looked up
+// from that folder on, as for the launcher itself.
+std::wstring LibraryPath() {
+    std::wstring path = InLauncherFolder(kLibraryName);
+    // Beyond the classic limit only the long-path form names the file.
+    return path.size() < MAX_PATH ? path : rt::LongPathForm(path);
+}
+
 HMODULE Library() {
     if (g_library == nullptr) {
-        g_library = LoadLibraryW(kLibraryName);
+        g_library = LoadLibraryExW(LibraryPath().c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
         if (g_library == nullptr) {
             DWORD error = GetLastError();
             LibraryNotLoaded = true;
@@ -138,11 +156,7 @@ std::wstring ListingHeaderLine() {
 }
 
 // QOX.ini in the application folder.
-std::wstring SettingsFilePath() {
-    std::wstring folder = rt::App::Path();
-    if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
-    return folder + L"QOX.ini";
-}
+std::wstring SettingsFilePath() { return InLauncherFolder(L"QOX.ini"); }
 
 }  // namespace
 

@@ -25,7 +25,8 @@ struct FakeLibrary {
 };
 inline FakeLibrary Fake() {
     FakeLibrary fake;
-    if (HMODULE m = LoadLibraryW(L"unzip32.dll")) {
+    const std::wstring exe = qox::test::ThisExe();
+    if (HMODULE m = LoadLibraryW((exe.substr(0, exe.find_last_of(L'\\')) + L"\\unzip32.dll").c_str())) {
         fake.script = reinterpret_cast<FakeScriptFn>(reinterpret_cast<void*>(GetProcAddress(m, "FakeScript")));
         fake.log = reinterpret_cast<FakeLogFn>(reinterpret_cast<void*>(GetProcAddress(m, "FakeLog")));
     }

@@ -4,6 +4,7 @@
 // second process as a user would.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,34 @@
 #include "road_fixture.h"
 
 namespace {
+
+// Another program's unzip32.dll in the system folder, where Windows' usual
+// search for libraries finds it; it records in `record` every load and call.
+// Removed again when this goes.
+class SystemFolderLibrary {
+public:
+    explicit SystemFolderLibrary(const std::wstring& record) : record_(record) {
+        wchar_t system[MAX_PATH] = {};
+        GetSystemDirectoryW(system, MAX_PATH);
+        placed_ = std::wstring(system) + L"\\unzip32.dll";
+        DeleteFileW(record_.c_str());
+        SetEnvironmentVariableW(L"QOX_STANDIN_RECORD", record_.c_str());
+        ok_ = CopyFileW((qox::test::BuildDir() + L"\\tests\\e2e\\standin\\unzip32.dll").c_str(), placed_.c_str(),
+                        FALSE);
+    }
+    ~SystemFolderLibrary() {
+        DeleteFileW(placed_.c_str());
+        SetEnvironmentVariableW(L"QOX_STANDIN_RECORD", nullptr);
+    }
+    SystemFolderLibrary(const SystemFolderLibrary&) = delete;
+    SystemFolderLibrary& operator=(const SystemFolderLibrary&) = delete;
+    bool placed() const { return ok_; }
+    const std::wstring& record() const { return record_; }
+
+private:
+    std::wstring record_, placed_;
+    bool ok_ = false;
+};
 
 using qox::e2e::Fixture;
 using qox::e2e::Road;
@@ -121,7 +150,7 @@ TEST_F(Road, AStaleArchiveCopyAndAnOldSessionArchiveAreReplaced) {
 // line of its own for what the course publisher can mend; it removes this
 // run's SESSION1.zip, cleans up as after a session, and ends with exit code 2.
 TEST_F(Road, ASessionProgramThatCannotStartIsReportedAfterTheLibrarysMessageAndTheExitCodeIs2) {
-    enum class Course { AsShipped, NoLibrary, LibraryOfTheWrongKind, UnreadableQoxIni };
+    enum class Course { AsShipped, NoLibrary, LibraryOfTheWrongKind, AnotherLibraryInTheSystemFolder, UnreadableQoxIni };
     const std::wstring libraryLine = L"unzip32.dll could not be loaded from the launcher's folder: " + app_.path();
     const std::wstring iniLine = L"QOX.ini could not be read: " + (app_ / L"QOX.ini");
     const struct {
@@ -133,6 +162,8 @@ TEST_F(Road, ASessionProgramThatCannotStartIsReportedAfterTheLibrarysMessageAndT
     } cases[] = {
         {"no UnZip library", L"good.zip", Course::NoLibrary, false, libraryLine},
         {"an UnZip library of the wrong kind", L"good.zip", Course::LibraryOfTheWrongKind, false, libraryLine},
+        {"none beside the launcher, another program's in the system folder", L"good.zip",
+         Course::AnotherLibraryInTheSystemFolder, false, libraryLine},
         {"wrong password", L"wrongpw.zip", Course::AsShipped, true, L""},
         {"damaged archive", L"damaged.zip", Course::AsShipped, true, L""},
         {"no SESSION1\\main.exe in the archive", L"nomain.zip", Course::AsShipped, false, L""},
@@ -148,6 +179,12 @@ TEST_F(Road, ASessionProgramThatCannotStartIsReportedAfterTheLibrarysMessageAndT
         if (c.course == Course::NoLibrary) DeleteFileW((app_ / L"unzip32.dll").c_str());
         if (c.course == Course::LibraryOfTheWrongKind) qox::test::WriteFileBytes(app_ / L"unzip32.dll", "MZ, no more");
         if (c.course == Course::UnreadableQoxIni) CreateDirectoryW((app_ / L"QOX.ini").c_str(), nullptr);
+        std::optional<SystemFolderLibrary> another;
+        if (c.course == Course::AnotherLibraryInTheSystemFolder) {
+            DeleteFileW((app_ / L"unzip32.dll").c_str());
+            another.emplace(app_ / L"standin-record.txt");
+            ASSERT_TRUE(another->placed());
+        }
         DeleteFileW(record_.c_str());
         // An earlier session's folder: the clean-up of all sessions still runs.
         CreateDirectoryW((temp_ + L"SESSION3").c_str(), nullptr);
@@ -172,6 +209,11 @@ TEST_F(Road, ASessionProgramThatCannotStartIsReportedAfterTheLibrarysMessageAndT
         EXPECT_FALSE(PathExists(temp_ + L"SESSION1"));
         // The copy goes too, whether or not anything was extracted from it.
         EXPECT_FALSE(PathExists(temp_ + L"SESSION1.zip"));
+        // Never loaded, never called.
+        if (another) {
+            EXPECT_EQ(qox::test::ReadFileBytes(another->record()), "");
+        }
+        another.reset();
         ClearSessionsFromTemp();
         RemoveDirectoryW((app_ / L"QOX.ini").c_str());
         CopyFileW((qox::test::DistDir() + L"\\unzip32.dll").c_str(), (app_ / L"unzip32.dll").c_str(), FALSE);
