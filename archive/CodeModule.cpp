@@ -109,6 +109,14 @@ Fn Entry(Fn& kept, const char* name) {
     return kept;
 }
 
+std::string AnsiPathForLibrary(const std::wstring& path) {
+    std::optional<std::string> ansi = rt::ToAnsiExact(path);
+    if (!ansi)
+        rt::Raise(rt::kErrPathNotFound, L"",
+                  L"Path not found: the system's code page cannot hold the name " + path);
+    return *ansi;
+}
+
 void* SlotFor(uintptr_t routine) { return reinterpret_cast<void*>(CallbackAddress(routine)); }
 
 template <class Fn>
@@ -192,9 +200,12 @@ int32_t RunUnzip(const std::wstring& sZipFileName, const std::wstring& sExtractD
         SettingsFileNotRead.clear();
         g_callbackError = nullptr;
 
-        // The library takes its texts in the ANSI code page; these copies live until the call returns.
-        std::string archivePath = rt::ToAnsi(sZipFileName);
-        std::string extractFolder = rt::ToAnsi(sExtractDir);
+        // The library takes its texts in the ANSI code page; these copies live
+        // until the call returns. A path that the code page cannot hold would
+        // reach the library as another path (the nearest letters, or "?"), and
+        // entries could go into another folder: it never reaches the library.
+        std::string archivePath = AnsiPathForLibrary(sZipFileName);
+        std::string extractFolder = AnsiPathForLibrary(sExtractDir);
 
         // The record's order is the library's, not the order of the arguments.
         UnzipOptions options{};

@@ -82,8 +82,15 @@ protected:
     // Whether a temporary-folder text names a real folder (a full path ending
     // with a backslash); the launcher deletes nothing on any other path.
     static bool IsUsableTempFolder(const std::wstring& folder);
-    // Raises a run-time error when the temporary folder is not usable.
+    // Raises a run-time error when the temporary folder is not usable, naming
+    // a folder whose name the ANSI code page cannot hold.
     void RequireUsableTempFolder();
+    // A folder as the ANSI code page holds it exactly: the folder itself, else
+    // its short form; nothing when neither survives.
+    static std::optional<std::wstring> AnsiFormOfFolder(const std::wstring& folder);
+    // GetShortPathNameW; a seam for tests of a volume without short names.
+    using ShortPathNameCall = DWORD(WINAPI*)(LPCWSTR, LPWSTR, DWORD);
+    static ShortPathNameCall ShortPathName;
 
     // ---- Links of the course menu ----
     void lblS2_Click();

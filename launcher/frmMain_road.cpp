@@ -1,6 +1,5 @@
 // The session-1 road: the main window's Load handler, the Click handler of
-// lblS1, the kill loop, the extraction of a session archive and the temporary
-// folder.
+// lblS1, the kill loop and the extraction of a session archive.
 #include <algorithm>
 #include <cstring>
 
@@ -104,31 +103,4 @@ void frmMain::UnzipArchive(const std::wstring& sArchive) {
         if (result != 0) rt::MsgBox(unzip.GetLastMessage(), MB_OK);
     } catch (...) {
     }
-}
-
-std::wstring frmMain::GetTempFolder() {
-    char buffer[255];
-    memset(buffer, 0, sizeof buffer);
-    DWORD n = GetTempPathA(sizeof buffer, buffer);
-    // n counts bytes, and a double-byte code page takes two for some
-    // characters: the bytes are cut first, then converted. A path that does
-    // not fit leaves the whole buffer as Windows left it.
-    size_t bytes = sizeof buffer;
-    if (static_cast<int32_t>(n) > 0) bytes = std::min<size_t>(n, sizeof buffer);
-    return rt::FromAnsi(std::string_view(buffer, bytes));
-}
-
-bool frmMain::IsUsableTempFolder(const std::wstring& folder) {
-    if (folder.size() < 3 || folder.size() >= 255 || folder.back() != L'\\') return false;
-    if (folder.find(L'\0') != std::wstring::npos) return false;
-    bool drive = iswalpha(folder[0]) && folder[1] == L':' && folder[2] == L'\\';
-    bool unc = folder[0] == L'\\' && folder[1] == L'\\';
-    if (!drive && !unc) return false;
-    DWORD a = GetFileAttributesW(folder.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-void frmMain::RequireUsableTempFolder() {
-    if (!IsUsableTempFolder(GetTempFolder()))
-        rt::Raise(rt::kErrPathNotFound, L"", L"Path not found: the temporary folder is not usable");
 }

@@ -1,5 +1,7 @@
 #include "modGen.h"
 
+#include <optional>
+
 #include "text.h"
 #include "win_handles.h"
 
@@ -30,7 +32,12 @@ int32_t RunAndWait(const std::wstring& sPath, bool* started) {
     // The path is both the application name, so that Windows runs exactly that
     // file and never searches a path with spaces for a shorter program, and
     // the command line that the program receives.
-    std::string application = rt::ToAnsi(sPath);
+    // A path that the ANSI code page cannot hold would name another program
+    // (the code page's nearest letters): such a program is not started.
+    std::optional<std::string> exact = rt::ToAnsiExact(sPath);
+    if (started) *started = false;
+    if (!exact) return -1;
+    std::string application = *exact;
     std::string commandLine = application;
     CreateProcessA(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS,
                    nullptr, nullptr, &startup, process.out());

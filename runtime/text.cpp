@@ -14,6 +14,22 @@ std::string ToAnsi(std::wstring_view text) {
     return out;
 }
 
+std::optional<std::string> ToAnsiExact(std::wstring_view text) {
+    if (text.empty()) return std::string();
+    // UTF-8 as the ANSI code page takes neither the flag nor the default-character report.
+    const bool utf8 = GetACP() == CP_UTF8;
+    BOOL usedDefault = FALSE;
+    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    BOOL* reportDefault = utf8 ? nullptr : &usedDefault;
+    const int length = static_cast<int>(text.size());
+    int n = WideCharToMultiByte(CP_ACP, flags, text.data(), length, nullptr, 0, nullptr, reportDefault);
+    if (n <= 0 || usedDefault) return std::nullopt;
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_ACP, flags, text.data(), length, out.data(), n, nullptr, reportDefault);
+    if (usedDefault || FromAnsi(out) != text) return std::nullopt;
+    return out;
+}
+
 std::wstring FromCodePage(std::string_view bytes, unsigned codePage) {
     if (bytes.empty()) return {};
     int n = MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);

@@ -63,9 +63,36 @@ TEST(RunUnzip, ReturnsTheLibrarysResultUnchanged) {
 TEST(RunUnzip, PathsReachTheLibraryInTheAnsiCodePage) {
     if (GetACP() != 1252) GTEST_SKIP() << "expects the Western code page";
     const FakeLogRecord& log = Script({});
-    RunWithLauncherOptions(L"C:\\caf\u00E9\\\u4E2D.zip", L"");
-    EXPECT_STREQ(log.archivePath, "C:\\caf\xE9\\?.zip");
+    RunWithLauncherOptions(L"C:\\caf\u00E9\\a.zip", L"");
+    EXPECT_STREQ(log.archivePath, "C:\\caf\xE9\\a.zip");
     EXPECT_STREQ(log.extractFolder, "");
+}
+
+// The code page would give another path ("?" for a Chinese letter, "L" for
+// "\u0141"): such a path never reaches the library, whose entries would go
+// into another folder.
+TEST(RunUnzip, APathThatTheCodePageCannotHoldNeverReachesTheLibrary) {
+    if (GetACP() != 1252) GTEST_SKIP() << "expects the Western code page";
+    const struct {
+        const char* what;
+        std::wstring archive, folder;
+    } cases[] = {
+        {"the archive", L"C:\\caf\u00E9\\\u4E2D.zip", L"C:\\Temp\\"},
+        {"the extraction folder", L"C:\\Temp\\SESSION1.zip", L"C:\\Users\\\u0141ukasz\\Temp\\"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const FakeLogRecord& log = Script({});
+        try {
+            RunWithLauncherOptions(c.archive, c.folder);
+            ADD_FAILURE() << "no error raised";
+        } catch (const rt::RuntimeError& e) {
+            EXPECT_EQ(e.number(), 76);
+            EXPECT_EQ(e.source(), L"CodeModule::RunUnzip");
+        }
+        EXPECT_EQ(log.versionCalls, 0);
+        EXPECT_EQ(log.unzipCalls, 0);
+    }
 }
 
 TEST(RunUnzip, LastMessageTextHoldsOnlyTheLatestExtraction) {

@@ -10,6 +10,8 @@ class MainWindowRoutines : public frmMain {
 public:
     using frmMain::GetTempFolder;
     using frmMain::IsUsableTempFolder;
+    using frmMain::RequireUsableTempFolder;
+    using frmMain::ShortPathName;
 };
 
 // Never released: releasing the main window cleans up all sessions in the real
