@@ -6,7 +6,8 @@
 // Settings from the environment, which the launcher passes on unchanged:
 //   QOX_SESSION_SECONDS  how long it stays (default 5; 0 ends at once)
 //   QOX_SESSION_EXIT     its exit code when it ends by itself (default 0)
-//   QOX_SESSION_RECORD   a file to which it appends what it was started as
+//   QOX_SESSION_RECORD   a file to which it appends what it was started as,
+//                        and "ended=<process>" when it ends by itself
 //   QOX_SESSION_TITLE    its window's title instead of "Adobe Flash Player 10"
 #include <windows.h>
 
@@ -28,6 +29,16 @@ std::wstring Env(const wchar_t* name) {
 // current folder, its process and its start time (100 ns units since 1601,
 // the system clock), so that a test, the demo or a benchmark can tell how and
 // when it was run.
+void AppendUtf8(const std::wstring& file, const std::wstring& text) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string utf8(n - 1, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, utf8.data(), n, nullptr, nullptr);
+    if (FILE* f = _wfopen(file.c_str(), L"ab")) {
+        fwrite(utf8.data(), 1, utf8.size(), f);
+        fclose(f);
+    }
+}
+
 void Record(const std::wstring& file) {
     FILETIME now;
     GetSystemTimePreciseAsFileTime(&now);
@@ -38,13 +49,13 @@ void Record(const std::wstring& file) {
     std::wstring text = L"exe=" + std::wstring(exe) + L"\ncmd=" + GetCommandLineW() + L"\ncwd=" + cwd +
                         L"\npid=" + std::to_wstring(GetCurrentProcessId()) +
                         L"\nstarted=" + std::to_wstring(started) + L"\n";
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string utf8(n - 1, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, utf8.data(), n, nullptr, nullptr);
-    if (FILE* f = _wfopen(file.c_str(), L"ab")) {
-        fwrite(utf8.data(), 1, utf8.size(), f);
-        fclose(f);
-    }
+    AppendUtf8(file, text);
+}
+
+// A session that was ended from outside never gets here.
+int EndedByItself(const std::wstring& record, int exitCode) {
+    if (!record.empty()) AppendUtf8(record, L"ended=" + std::to_wstring(GetCurrentProcessId()) + L"\n");
+    return exitCode;
 }
 
 LRESULT CALLBACK SessionProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -67,7 +78,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     std::wstring secondsText = Env(L"QOX_SESSION_SECONDS");
     int seconds = secondsText.empty() ? 5 : _wtoi(secondsText.c_str());
     int exitCode = _wtoi(Env(L"QOX_SESSION_EXIT").c_str());
-    if (seconds <= 0) return exitCode;
+    if (seconds <= 0) return EndedByItself(record, exitCode);
 
     WNDCLASSW wc{};
     wc.lpfnWndProc = SessionProc;
@@ -90,5 +101,5 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
-    return exitCode;
+    return EndedByItself(record, exitCode);
 }

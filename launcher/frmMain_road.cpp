@@ -12,6 +12,7 @@
 #include "modGen.h"
 #include "msgbox.h"
 #include "rt_error.h"
+#include "temp_folder_turns.h"
 #include "text.h"
 
 void frmMain::Form_Load() {
@@ -25,7 +26,16 @@ void frmMain::lblS1_Click() {
     rt::Screen::SetMousePointer(rt::kPointerHourglass);
     rt::DoEvents(2);
     RequireUsableTempFolder();
+    // Launchers that use this temporary folder take turns at it, and a later
+    // start replaces this one's session: a learner who starts the course
+    // again while a session is open, or twice with one double click.
+    TempFolderTurns turns(GetTempFolder());
+    TempFolderTurns::Turn turn = turns.Take();
+    const int64_t start = turns.BeginStart();
     if (fso->FolderExists(GetTempFolder() + L"\\SESSION1")) {
+        // An earlier launcher's session may not show its window yet, and a
+        // running main.exe cannot be deleted.
+        turns.EndRecordedSession(GetTempFolder() + L"\\SESSION1\\main.exe");
         EndFlashPlayers();
         rt::DoEvents(2);
         fso->DeleteFolder(GetTempFolder() + L"\\SESSION1", true);
@@ -39,19 +49,33 @@ void frmMain::lblS1_Click() {
     if (splash_) splash_->SetVisible(false);
     rt::DoEvents(1);
     bool started = false;
-    modGen::RunAndWait(GetTempFolder() + L"\\SESSION1\\main.exe", &started);
+    // The turn is not held while the session runs: a later start may come in.
+    modGen::RunAndWait(GetTempFolder() + L"\\SESSION1\\main.exe", &started, [&](HANDLE session) {
+        turns.RecordSession(start, session);
+        turn.Release();
+    });
+    turn.Release();
     if (!started) {
         // Nothing ran: the learner and the caller of the program must know.
         rt::MsgBox(SessionNotStartedText(), MB_OK | MB_ICONEXCLAMATION);
         exitCode_ = kSessionNotStartedExitCode;
+    }
+    turn = turns.Take();
+    // A later start ended this session and owns the folder now: its session
+    // and its files are left to it.
+    if (turns.IsLatestStart(start)) {
         // The clean-up removes a copy only together with its folder; a copy
         // from which nothing was extracted is this run's own.
-        rt::ResumeNext([&] {
-            if (!fso->FolderExists(GetTempFolder() + L"\\SESSION1"))
-                fso->DeleteFile(GetTempFolder() + L"\\SESSION1.zip", true);
-        });
+        if (!started) {
+            rt::ResumeNext([&] {
+                if (!fso->FolderExists(GetTempFolder() + L"\\SESSION1"))
+                    fso->DeleteFile(GetTempFolder() + L"\\SESSION1.zip", true);
+            });
+        }
+        CleanSessions();
+        turns.ForgetSession(start);
     }
-    CleanSessions();
+    turn.Release();
     rt::Screen::SetMousePointer(rt::kPointerDefault);
     rt::DoEvents(2);
 }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ int32_t SearchWindows(std::vector<HWND>& lWindows, HWND lStartWindow, const std:
 // itself ended with -1, and is false too when the Windows loader ended the
 // process before its program ran (a missing library or entry point, a bad
 // image, a library that failed to start).
-int32_t RunAndWait(const std::wstring& sPath, bool* started = nullptr);
+// `onStart`, when given, is called with the process once it has started,
+// before the wait.
+int32_t RunAndWait(const std::wstring& sPath, bool* started = nullptr,
+                   const std::function<void(HANDLE process)>& onStart = {});
 
 }  // namespace modGen

@@ -25,7 +25,7 @@ bool EndedByTheLoader(DWORD exitCode) {
 
 }  // namespace
 
-int32_t RunAndWait(const std::wstring& sPath, bool* started) {
+int32_t RunAndWait(const std::wstring& sPath, bool* started, const std::function<void(HANDLE process)>& onStart) {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     rt::ProcessInfo process;
@@ -44,6 +44,7 @@ int32_t RunAndWait(const std::wstring& sPath, bool* started) {
     const bool running = rt::IsValidHandle(process.process());
     if (started) *started = running;
     if (!running) return -1;
+    if (onStart) onStart(process.process());
     DWORD waited = WaitForSingleObject(process.process(), INFINITE);
     DWORD exitCode = 0;
     if (!GetExitCodeProcess(process.process(), &exitCode)) exitCode = waited;

@@ -57,10 +57,18 @@ struct GdiObjectTraits {
     static void Close(HGDIOBJ h) { ::DeleteObject(h); }
 };
 
+struct MappedViewTraits {
+    static void* Invalid() { return nullptr; }
+    static bool IsValid(void* view) { return view != nullptr; }
+    static void Close(void* view) { ::UnmapViewOfFile(view); }
+};
+
 using Handle = UniqueHandle<HANDLE, KernelHandleTraits>;
 using FindHandle = UniqueHandle<HANDLE, FindHandleTraits>;
 using Module = UniqueHandle<HMODULE, ModuleTraits>;
 using GdiObject = UniqueHandle<HGDIOBJ, GdiObjectTraits>;
+// A view of a file mapping (MapViewOfFile).
+using MappedView = UniqueHandle<void*, MappedViewTraits>;
 
 // PROCESS_INFORMATION that closes both of its handles, the thread's first.
 class ProcessInfo {

@@ -101,7 +101,7 @@ while kill -0 $pid 2>/dev/null; do
   fi
   if [ $saw_session = 0 ] && [ -s "$record" ]; then
     echo "   extracted SESSION1; the splash is hidden and the session program runs:"
-    sed '/^started=/d; /^pid=/d; s/^/     /' "$record"
+    sed '/^started=/d; /^pid=/d; /^ended=/d; s/^/     /' "$record"
     echo "   (its window \"Adobe Flash Player 10\" closes by itself after $QOX_SESSION_SECONDS seconds)"
     saw_session=1
   fi

@@ -178,11 +178,21 @@ protected:
     // A value of the session program's record ("pid", "exe", ...), as the
     // UTF-8 it writes; the first one when it ran more than once.
     std::string RecordValue(const std::string& key) {
-        std::string record = qox::test::ReadFileBytes(record_);
-        size_t at = record.find(key + "=");
-        if (at == std::string::npos) return "";
-        at += key.size() + 1;
-        return record.substr(at, record.find('\n', at) - at);
+        std::vector<std::string> values = RecordValues(key);
+        return values.empty() ? "" : values.front();
+    }
+    // Every value of a key of the record, in the order written.
+    std::vector<std::string> RecordValues(const std::string& key) {
+        std::vector<std::string> values;
+        const std::string record = qox::test::ReadFileBytes(record_);
+        for (size_t line = 0; line < record.size();) {
+            size_t end = record.find('\n', line);
+            if (end == std::string::npos) end = record.size();
+            if (record.compare(line, key.size() + 1, key + "=") == 0)
+                values.push_back(record.substr(line + key.size() + 1, end - line - key.size() - 1));
+            line = end + 1;
+        }
+        return values;
     }
 
     qox::test::ScratchDir app_;
