@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "entry_names.h"
+#include "name_hash.h"
 #include "test_support.h"
 #include "unzip32.h"
 #include "zip_builder.h"
@@ -220,6 +221,28 @@ INSTANTIATE_TEST_SUITE_P(
                       NameKeyCase{"LigatureIsNotItsLetters", "ﬁle", "FILE", false},
                       NameKeyCase{"KelvinSignIsNotK", "\u212a", "k", false}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// The tables of names hash with SipHash-2-4: the reference vectors (key 00 01
+// ... 0f, message 00 01 ... of each length) over whole words, a tail, and both.
+TEST(NameHash, GivesTheReferenceSipHash24Values) {
+    const struct {
+        size_t length;
+        uint64_t hash;
+    } vectors[] = {{0, 0x726fdb47dd0e0e31ull},  {1, 0x74f839c593dc67fdull}, {7, 0xab0200f58b01d137ull},
+                   {8, 0x93f5f5799a932462ull},  {15, 0xa129ca6149be45e5ull}, {16, 0x3f2acc7f57c29bdbull}};
+    std::string message;
+    for (int i = 0; i < 16; ++i) message += char(i);
+    for (const auto& v : vectors)
+        EXPECT_EQ(uz::sipHash24(0x0706050403020100ull, 0x0f0e0d0c0b0a0908ull, std::string_view(message).substr(0, v.length)),
+                  v.hash)
+            << v.length << " bytes";
+}
+
+// A key known in advance would let an archive choose names that collide.
+TEST(NameHash, EachHasherDrawsItsOwnKey) {
+    const uz::NameHash a = uz::NameHash::withRandomKey(), b = uz::NameHash::withRandomKey();
+    EXPECT_NE(a("course/lesson01"), b("course/lesson01"));
+}
 
 #ifdef _WIN32
 // The form in which the Windows side hands every path to the system: the
