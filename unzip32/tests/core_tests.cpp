@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -16,8 +17,42 @@
 #include "zip_builder.h"
 #include "zip_crypto.h"
 
+// Every allocation of this program passes here, so that a test can make one
+// of them, on its own thread, fail as memory that ran out.
+namespace {
+thread_local long allocationsUntilFailure = -1;  // -1: none fails
+thread_local bool allocationFailed = false;
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (allocationsUntilFailure == 0) {
+        allocationsUntilFailure = -1;
+        allocationFailed = true;
+        throw std::bad_alloc();
+    }
+    if (allocationsUntilFailure > 0) --allocationsUntilFailure;
+    if (void* block = std::malloc(size ? size : 1)) return block;
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+
 namespace uztest {
 namespace {
+
+// While it lives, the allocation `skipped` allocations from now on this
+// thread fails (once); failed() tells whether it came.
+class FailingAllocation {
+public:
+    explicit FailingAllocation(long skipped) {
+        allocationFailed = false;
+        allocationsUntilFailure = skipped;
+    }
+    ~FailingAllocation() { allocationsUntilFailure = -1; }
+    FailingAllocation(const FailingAllocation&) = delete;
+    FailingAllocation& operator=(const FailingAllocation&) = delete;
+    bool failed() const { return allocationFailed; }
+};
 
 struct Run {
     int code = -1;
@@ -1260,6 +1295,73 @@ TEST(TemporaryFiles, AnEntryNamedLikeAnotherEntrysTemporaryFileNeverReplacesItsD
     EXPECT_EQ(code, UZ_ERR_UNSAFE_NAME) << host.allText();
     EXPECT_FALSE(fs::exists(scratch.out() / pathFromUtf8(temporary)));
 #endif
+}
+
+// Memory may run out at any allocation while the file layer makes a file:
+// each one fails in turn, until the making runs to its end without meeting
+// the failure. Whatever failed, its folder is empty once the file (if one
+// was made) is given up.
+TEST(TemporaryFiles, MemoryRunningOutWhileAFileIsMadeLeavesNothing) {
+    ScratchFolder scratch;
+    auto files = openFolder(scratch.out());
+    ASSERT_TRUE(files);
+    for (long skipped = 0;; ++skipped) {
+        ASSERT_LT(skipped, 1000) << "the making never ends without an allocation failing";
+        const std::string folder = "after" + std::to_string(skipped);
+        fs::create_directories(scratch.out() / folder);
+        std::unique_ptr<uz::OutputFile> file;
+        bool failed = false;
+        {
+            FailingAllocation failing(skipped);
+            try {
+                files->createFile(folder + "/lesson.bin", file);
+            } catch (const std::bad_alloc&) {
+            }
+            failed = failing.failed();
+        }
+        file.reset();
+        EXPECT_TRUE(readTree(scratch.out() / folder).empty()) << "left behind after a failure at allocation " << skipped;
+        if (!failed) break;
+    }
+}
+
+// The same for a whole call, each of its allocations failing in turn (with no
+// workers, all of them on this thread): the call gives 14 and a message, and
+// no temporary file stays, wherever memory ran out.
+TEST(TemporaryFiles, MemoryRunningOutAnywhereInACallLeavesNoTemporaryFile) {
+    TestEntry a = goodEntry(), b = goodEntry(), c = goodEntry();
+    a.name = "dir/a.txt";
+    b.name = "b.bin";
+    b.data = sampleData(70000, 3);  // more than one chunk
+    c.name = "dir/sub/c.txt";
+    c.password = "morvekaln";
+    const std::string bytes = buildZip({a, b, c}).bytes;
+    ScratchFolder scratch;
+    for (long skipped = 0;; ++skipped) {
+        ASSERT_LT(skipped, 5000) << "the call never ends without an allocation failing";
+        const fs::path out = scratch.out() / ("after" + std::to_string(skipped));
+        auto files = openFolder(out);
+        MemorySource source(bytes);
+        RecordingHost host;
+        host.passwordAnswers = {"morvekaln"};
+        uz::Settings settings = launcherSettings();
+        settings.threads = 0;
+        int code = -1;
+        bool failed = false;
+        {
+            FailingAllocation failing(skipped);
+            code = uz::extractArchive(source, files.get(), host, settings);
+            failed = failing.failed();
+        }
+        for (const auto& [path, content] : readTree(out))
+            EXPECT_FALSE(isTemporaryName(path)) << path << " left behind after a failure at allocation " << skipped;
+        if (!failed) {
+            EXPECT_EQ(code, UZ_OK) << host.allText();
+            break;
+        }
+        EXPECT_EQ(code, UZ_ERR_NO_MEMORY) << "a failure at allocation " << skipped << ": " << host.allText();
+        EXPECT_FALSE(host.allText().empty()) << "a failure at allocation " << skipped;
+    }
 }
 
 // ---------------------------------------------------------------- modes
