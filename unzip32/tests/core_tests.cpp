@@ -302,6 +302,7 @@ TEST(WidePaths, EveryPathGoesToWindowsInItsLongPathForm) {
         {L"C:/Temp/out/", "a.txt", L"\\\\?\\C:\\Temp\\out\\a.txt"},
         {L"C:\\Temp\\.\\old\\..\\out", "a.txt", L"\\\\?\\C:\\Temp\\out\\a.txt"},
         {L"C:\\", "a.txt", L"\\\\?\\C:\\a.txt"},
+        {L"C:\\", "", L"\\\\?\\C:\\"},  // the root itself, not the volume \\?\C:
         {deep, "d/" + longName, L"\\\\?\\" + deep + L"\\d\\" + std::wstring(200, L'n')},
         {L"C:\\Temp", "\xc3\x9c" "bung/caf\xc3\xa9.txt", L"\\\\?\\C:\\Temp\\\u00dc" L"bung\\caf\u00e9.txt"},
         {L"\\\\server\\share\\out", "a.txt", L"\\\\?\\UNC\\server\\share\\out\\a.txt"},
@@ -372,7 +373,7 @@ struct LayoutCase {
 class RoundTripTest : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(RoundTripTest, ExtractsEveryByte) {
-    std::vector<TestEntry> entries(4);
+    std::vector<TestEntry> entries(5);
     entries[0].name = "top.txt";
     entries[0].data = "hello\n";
     entries[1].name = "dir/sub/big.bin";
@@ -381,6 +382,9 @@ TEST_P(RoundTripTest, ExtractsEveryByte) {
     entries[2].data = "";
     entries[3].name = "dir/sub/third.bin";
     entries[3].data = sampleData(300001, 2);
+    // Its folder's name begins with the name of the folder just made.
+    entries[4].name = "dir/subway/fourth.txt";
+    entries[4].data = "next stop\n";
     for (TestEntry& e : entries) GetParam().shape(e);
     ScratchFolder scratch;
     RecordingHost host;
@@ -391,9 +395,11 @@ TEST_P(RoundTripTest, ExtractsEveryByte) {
                                                    {"top.txt", entries[0].data},
                                                    {"dir/sub/big.bin", entries[1].data},
                                                    {"dir/empty.txt", ""},
-                                                   {"dir/sub/third.bin", entries[3].data}};
+                                                   {"dir/sub/third.bin", entries[3].data},
+                                                   {"dir/subway/", ""},
+                                                   {"dir/subway/fourth.txt", entries[4].data}};
     EXPECT_EQ(readTree(scratch.out()), expected);
-    EXPECT_EQ(host.confirmed.size(), 4u);
+    EXPECT_EQ(host.confirmed.size(), entries.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1148,7 +1154,7 @@ struct ShownCase {
     const char* label;
     std::function<std::vector<TestEntry>()> entries;
     int code;
-    const char* says;  // a text that the messages hold
+    std::string says;  // a text that the messages hold
 };
 
 class ShownTextTest : public ::testing::TestWithParam<ShownCase> {};
@@ -1183,6 +1189,20 @@ TestEntry namedEntry(const std::string& name, const std::string& password = "") 
     return e;
 }
 
+// An entry whose CRC fails, so that its name is shown in a message.
+TestEntry damagedEntry(const std::string& utf8Name) {
+    TestEntry e = namedEntry(utf8Name);
+    e.utf8 = true;
+    e.crc = 7;
+    return e;
+}
+
+std::string repeated(const std::string& part, size_t times) {
+    std::string text;
+    for (size_t i = 0; i < times; ++i) text += part;
+    return text;
+}
+
 std::vector<ShownCase> shownCases() {
     return {
         // A file whose name runs to 15 components of 255 bytes, then two entries below it.
@@ -1206,7 +1226,15 @@ std::vector<ShownCase> shownCases() {
         // DEL is allowed in file names: the file is written, its name is only shown with '?'.
         ShownCase{"DeleteInAnEncryptedName",
                   [] { return std::vector<TestEntry>{namedEntry("rub\x7fout.txt", "morvekaln"), goodEntry()}; },
-                  UZ_OK, "Extracted 2 entries"}};
+                  UZ_OK, "Extracted 2 entries"},
+        // 121 bytes: the cut at 120 would split the last "é", so the whole character goes.
+        ShownCase{"LongNameCutBetweenCharacters",
+                  [] { return std::vector<TestEntry>{damagedEntry("a" + repeated("\xc3\xa9", 60)), goodEntry()}; },
+                  UZ_ERR_DAMAGED_ENTRY, "Damaged entry a" + repeated("\xc3\xa9", 59) + "...: its CRC"},
+        // Exactly 120 bytes: nothing is cut, so nothing says so.
+        ShownCase{"NameOfExactly120Bytes",
+                  [] { return std::vector<TestEntry>{damagedEntry(std::string(116, 'n') + ".txt"), goodEntry()}; },
+                  UZ_ERR_DAMAGED_ENTRY, "Damaged entry " + std::string(116, 'n') + ".txt: its CRC"}};
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShownTextTest, ::testing::ValuesIn(shownCases()),
