@@ -98,9 +98,11 @@ public:
     // Creates the temporary file; returns 0, or the error number.
     int make(std::string temporary) {
         temporary_ = std::move(temporary);
-        fd_.reset(::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
-        made_ = fd_.valid();
-        return made_ ? 0 : errno;
+        const int fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        const int error = fd < 0 ? errno : 0;
+        fd_.reset(fd);
+        made_ = fd >= 0;
+        return error;
     }
     IoError write(const void* data, size_t length) override {
         auto* in = static_cast<const uint8_t*>(data);

@@ -83,10 +83,12 @@ public:
     // Creates the temporary file; returns 0, or the system's error code.
     DWORD make(std::wstring temporary) {
         temporary_ = std::move(temporary);
-        file_ = FileHandle(CreateFileW(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                       nullptr));
-        made_ = file_.valid();
-        return made_ ? 0 : GetLastError();
+        FileHandle made(CreateFileW(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr));
+        const DWORD error = made.valid() ? 0 : GetLastError();
+        made_ = made.valid();
+        file_ = std::move(made);
+        return error;
     }
     IoError write(const void* data, size_t length) override {
         auto* in = static_cast<const uint8_t*>(data);
