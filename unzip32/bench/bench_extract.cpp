@@ -162,23 +162,18 @@ int compare(int argc, char** argv) {
     return 0;
 }
 
-// The library alone, quietly, on all processors: the best time of three runs
-// and the highest peak of memory.
-Measure libraryBestOfThree(const std::filesystem::path& work, const std::string& archive) {
+// One run of the library alone, quietly, on all processors, folded into
+// `best`: the best time, and the highest peak of memory.
+void runLibrary(const std::filesystem::path& work, const std::string& archive, Measure& best) {
     namespace fs = std::filesystem;
-    const std::string self = fs::canonical("/proc/self/exe").string();
-    Measure best;
-    best.seconds = 1e9;
-    for (int r = 0; r < 3; ++r) {
-        const fs::path out = work / "out";
-        fs::remove_all(out);
-        fs::create_directories(out);
-        Measure m = runCommand({self, "extract", archive, out.string(), "none"}, 0, true);
-        if (m.seconds < best.seconds) best = m;
-        best.peakKiB = std::max(best.peakKiB, m.peakKiB);
-    }
-    fs::remove_all(work / "out");
-    return best;
+    const fs::path out = work / "out";
+    fs::remove_all(out);
+    fs::create_directories(out);
+    const Measure m = runCommand({fs::canonical("/proc/self/exe").string(), "extract", archive, out.string(), "none"}, 0, true);
+    fs::remove_all(out);
+    const long peakKiB = std::max(best.peakKiB, m.peakKiB);
+    if (best.seconds == 0 || m.seconds < best.seconds) best = m;  // 0: no run yet
+    best.peakKiB = peakKiB;
 }
 
 // A hostile archive must fail quickly and in little memory, whatever result
@@ -188,7 +183,8 @@ int bounded(char** argv) {
     const fs::path work = argv[2];
     const std::string archive = argv[3];
     const double seconds = std::atof(argv[4]), mib = std::atof(argv[5]);
-    const Measure best = libraryBestOfThree(work, archive);
+    Measure best;
+    for (int r = 0; r < 3; ++r) runLibrary(work, archive, best);
     const bool within = best.seconds < seconds && double(best.peakKiB) / 1024.0 < mib;
     std::printf("%-28s %-8s %9.3f s %9.1f MiB peak   result %d   bounds %.0f s, %.0f MiB: %s\n",
                 fs::path(archive).filename().c_str(), "unzip32", best.seconds, double(best.peakKiB) / 1024.0,
@@ -296,7 +292,8 @@ std::string foldersArchive(const std::vector<std::string>& names) {
     return uztest::buildZip(entries, options).bytes;
 }
 
-// The library on the two archives, best of three each: the colliding names
+// The library on the two archives, best of five runs each, taken in turns so
+// that the load of a shared machine falls on both alike: the colliding names
 // may take at most 1.5 times as long as the random ones.
 int collide(int argc, char** argv) {
     namespace fs = std::filesystem;
@@ -316,16 +313,15 @@ int collide(int argc, char** argv) {
         return 1;
     }
     std::printf("%zu folders in one folder; %zu distinct std::hash values of the old keys with colliding names, "
-                "%zu with random names; best of 3 runs\n",
+                "%zu with random names; best of 5 runs\n",
                 count, distinctHashes(cases[0].names, parent), distinctHashes(cases[1].names, parent));
     fs::create_directories(work);
-    for (Case& c : cases) {
-        const fs::path archive = work / c.file;
-        std::ofstream(archive, std::ios::binary) << foldersArchive(c.names);
-        c.best = libraryBestOfThree(work, archive.string());
+    for (Case& c : cases) std::ofstream(work / c.file, std::ios::binary) << foldersArchive(c.names);
+    for (int r = 0; r < 5; ++r)
+        for (Case& c : cases) runLibrary(work, (work / c.file).string(), c.best);
+    for (const Case& c : cases)
         std::printf("%-28s %-8s %9.3f s %9.1f MiB peak   result %d   (%s)\n", c.file, "unzip32", c.best.seconds,
                     double(c.best.peakKiB) / 1024.0, c.best.status, c.what);
-    }
     const double ratio = cases[0].best.seconds / cases[1].best.seconds;
     const bool within = ratio <= 1.5 && cases[0].best.status == 0 && cases[1].best.status == 0;
     std::printf("colliding / random: %.2fx, bound 1.5x: %s\n", ratio, within ? "within" : "BEYOND");

@@ -94,7 +94,7 @@ echo "Processor: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^
 archives=("$work/media.zip" "$work/small.zip" "$work/deep.zip")
 "$work/build/unzip32/unzip32_bench" compare "$work" "${archives[@]}" --password "$password"
 "$work/build/unzip32/unzip32_bench" compare "$work" "${archives[@]}" --password "$password" --cores 2
-echo "hostile archives, all processors; best of 3 runs"
+echo "hostile archives, all processors"
 status=0
 "$work/build/unzip32/unzip32_bench" bounded "$work" "$work/deep-names.zip" 1 64 || status=1
 "$work/build/unzip32/unzip32_bench" collide "$work/collide" 40000 || status=1
