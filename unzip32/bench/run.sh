@@ -4,7 +4,9 @@
 # and extracts each with the library, with 7z x and with bsdtar, on all
 # processors and on two. Then a hostile archive of names that can never become
 # folders (a file f, then four 65,533-byte names of one-letter folders below
-# it) must fail within 1 s and 64 MiB; the script exits non-zero beyond that.
+# it) must fail within 1 s and 64 MiB, and 40,000 folders whose names collide
+# in std::hash may take at most 1.5 times as long as 40,000 random names; the
+# script exits non-zero beyond either bound.
 #   unzip32/bench/run.sh [WORK_FOLDER]   (default build/unzip32-bench)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -92,5 +94,8 @@ echo "Processor: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^
 archives=("$work/media.zip" "$work/small.zip" "$work/deep.zip")
 "$work/build/unzip32/unzip32_bench" compare "$work" "${archives[@]}" --password "$password"
 "$work/build/unzip32/unzip32_bench" compare "$work" "${archives[@]}" --password "$password" --cores 2
-echo "hostile archive, all processors; best of 3 runs"
-"$work/build/unzip32/unzip32_bench" bounded "$work" "$work/deep-names.zip" 1 64
+echo "hostile archives, all processors"
+status=0
+"$work/build/unzip32/unzip32_bench" bounded "$work" "$work/deep-names.zip" 1 64 || status=1
+"$work/build/unzip32/unzip32_bench" collide "$work/collide" 40000 || status=1
+exit $status

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -10,13 +11,48 @@
 #include <stdexcept>
 
 #include "entry_names.h"
+#include "name_hash.h"
 #include "test_support.h"
 #include "unzip32.h"
 #include "zip_builder.h"
 #include "zip_crypto.h"
 
+// Every allocation of this program passes here, so that a test can make one
+// of them, on its own thread, fail as memory that ran out.
+namespace {
+thread_local long allocationsUntilFailure = -1;  // -1: none fails
+thread_local bool allocationFailed = false;
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (allocationsUntilFailure == 0) {
+        allocationsUntilFailure = -1;
+        allocationFailed = true;
+        throw std::bad_alloc();
+    }
+    if (allocationsUntilFailure > 0) --allocationsUntilFailure;
+    if (void* block = std::malloc(size ? size : 1)) return block;
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+
 namespace uztest {
 namespace {
+
+// While it lives, the allocation `skipped` allocations from now on this
+// thread fails (once); failed() tells whether it came.
+class FailingAllocation {
+public:
+    explicit FailingAllocation(long skipped) {
+        allocationFailed = false;
+        allocationsUntilFailure = skipped;
+    }
+    ~FailingAllocation() { allocationsUntilFailure = -1; }
+    FailingAllocation(const FailingAllocation&) = delete;
+    FailingAllocation& operator=(const FailingAllocation&) = delete;
+    bool failed() const { return allocationFailed; }
+};
 
 struct Run {
     int code = -1;
@@ -221,6 +257,28 @@ INSTANTIATE_TEST_SUITE_P(
                       NameKeyCase{"KelvinSignIsNotK", "\u212a", "k", false}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// The tables of names hash with SipHash-2-4: the reference vectors (key 00 01
+// ... 0f, message 00 01 ... of each length) over whole words, a tail, and both.
+TEST(NameHash, GivesTheReferenceSipHash24Values) {
+    const struct {
+        size_t length;
+        uint64_t hash;
+    } vectors[] = {{0, 0x726fdb47dd0e0e31ull},  {1, 0x74f839c593dc67fdull}, {7, 0xab0200f58b01d137ull},
+                   {8, 0x93f5f5799a932462ull},  {15, 0xa129ca6149be45e5ull}, {16, 0x3f2acc7f57c29bdbull}};
+    std::string message;
+    for (int i = 0; i < 16; ++i) message += char(i);
+    for (const auto& v : vectors)
+        EXPECT_EQ(uz::sipHash24(0x0706050403020100ull, 0x0f0e0d0c0b0a0908ull, std::string_view(message).substr(0, v.length)),
+                  v.hash)
+            << v.length << " bytes";
+}
+
+// A key known in advance would let an archive choose names that collide.
+TEST(NameHash, EachHasherDrawsItsOwnKey) {
+    const uz::NameHash a = uz::NameHash::withRandomKey(), b = uz::NameHash::withRandomKey();
+    EXPECT_NE(a("course/lesson01"), b("course/lesson01"));
+}
+
 #ifdef _WIN32
 // The form in which the Windows side hands every path to the system: the
 // long-path form, so that no limit of 260 characters applies. Wine has no
@@ -244,6 +302,7 @@ TEST(WidePaths, EveryPathGoesToWindowsInItsLongPathForm) {
         {L"C:/Temp/out/", "a.txt", L"\\\\?\\C:\\Temp\\out\\a.txt"},
         {L"C:\\Temp\\.\\old\\..\\out", "a.txt", L"\\\\?\\C:\\Temp\\out\\a.txt"},
         {L"C:\\", "a.txt", L"\\\\?\\C:\\a.txt"},
+        {L"C:\\", "", L"\\\\?\\C:\\"},  // the root itself, not the volume \\?\C:
         {deep, "d/" + longName, L"\\\\?\\" + deep + L"\\d\\" + std::wstring(200, L'n')},
         {L"C:\\Temp", "\xc3\x9c" "bung/caf\xc3\xa9.txt", L"\\\\?\\C:\\Temp\\\u00dc" L"bung\\caf\u00e9.txt"},
         {L"\\\\server\\share\\out", "a.txt", L"\\\\?\\UNC\\server\\share\\out\\a.txt"},
@@ -314,7 +373,7 @@ struct LayoutCase {
 class RoundTripTest : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(RoundTripTest, ExtractsEveryByte) {
-    std::vector<TestEntry> entries(4);
+    std::vector<TestEntry> entries(5);
     entries[0].name = "top.txt";
     entries[0].data = "hello\n";
     entries[1].name = "dir/sub/big.bin";
@@ -323,6 +382,9 @@ TEST_P(RoundTripTest, ExtractsEveryByte) {
     entries[2].data = "";
     entries[3].name = "dir/sub/third.bin";
     entries[3].data = sampleData(300001, 2);
+    // Its folder's name begins with the name of the folder just made.
+    entries[4].name = "dir/subway/fourth.txt";
+    entries[4].data = "next stop\n";
     for (TestEntry& e : entries) GetParam().shape(e);
     ScratchFolder scratch;
     RecordingHost host;
@@ -333,9 +395,11 @@ TEST_P(RoundTripTest, ExtractsEveryByte) {
                                                    {"top.txt", entries[0].data},
                                                    {"dir/sub/big.bin", entries[1].data},
                                                    {"dir/empty.txt", ""},
-                                                   {"dir/sub/third.bin", entries[3].data}};
+                                                   {"dir/sub/third.bin", entries[3].data},
+                                                   {"dir/subway/", ""},
+                                                   {"dir/subway/fourth.txt", entries[4].data}};
     EXPECT_EQ(readTree(scratch.out()), expected);
-    EXPECT_EQ(host.confirmed.size(), 4u);
+    EXPECT_EQ(host.confirmed.size(), entries.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1090,7 +1154,7 @@ struct ShownCase {
     const char* label;
     std::function<std::vector<TestEntry>()> entries;
     int code;
-    const char* says;  // a text that the messages hold
+    std::string says;  // a text that the messages hold
 };
 
 class ShownTextTest : public ::testing::TestWithParam<ShownCase> {};
@@ -1125,6 +1189,20 @@ TestEntry namedEntry(const std::string& name, const std::string& password = "") 
     return e;
 }
 
+// An entry whose CRC fails, so that its name is shown in a message.
+TestEntry damagedEntry(const std::string& utf8Name) {
+    TestEntry e = namedEntry(utf8Name);
+    e.utf8 = true;
+    e.crc = 7;
+    return e;
+}
+
+std::string repeated(const std::string& part, size_t times) {
+    std::string text;
+    for (size_t i = 0; i < times; ++i) text += part;
+    return text;
+}
+
 std::vector<ShownCase> shownCases() {
     return {
         // A file whose name runs to 15 components of 255 bytes, then two entries below it.
@@ -1148,7 +1226,15 @@ std::vector<ShownCase> shownCases() {
         // DEL is allowed in file names: the file is written, its name is only shown with '?'.
         ShownCase{"DeleteInAnEncryptedName",
                   [] { return std::vector<TestEntry>{namedEntry("rub\x7fout.txt", "morvekaln"), goodEntry()}; },
-                  UZ_OK, "Extracted 2 entries"}};
+                  UZ_OK, "Extracted 2 entries"},
+        // 121 bytes: the cut at 120 would split the last "é", so the whole character goes.
+        ShownCase{"LongNameCutBetweenCharacters",
+                  [] { return std::vector<TestEntry>{damagedEntry("a" + repeated("\xc3\xa9", 60)), goodEntry()}; },
+                  UZ_ERR_DAMAGED_ENTRY, "Damaged entry a" + repeated("\xc3\xa9", 59) + "...: its CRC"},
+        // Exactly 120 bytes: nothing is cut, so nothing says so.
+        ShownCase{"NameOfExactly120Bytes",
+                  [] { return std::vector<TestEntry>{damagedEntry(std::string(116, 'n') + ".txt"), goodEntry()}; },
+                  UZ_ERR_DAMAGED_ENTRY, "Damaged entry " + std::string(116, 'n') + ".txt: its CRC"}};
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShownTextTest, ::testing::ValuesIn(shownCases()),
@@ -1237,6 +1323,73 @@ TEST(TemporaryFiles, AnEntryNamedLikeAnotherEntrysTemporaryFileNeverReplacesItsD
     EXPECT_EQ(code, UZ_ERR_UNSAFE_NAME) << host.allText();
     EXPECT_FALSE(fs::exists(scratch.out() / pathFromUtf8(temporary)));
 #endif
+}
+
+// Memory may run out at any allocation while the file layer makes a file:
+// each one fails in turn, until the making runs to its end without meeting
+// the failure. Whatever failed, its folder is empty once the file (if one
+// was made) is given up.
+TEST(TemporaryFiles, MemoryRunningOutWhileAFileIsMadeLeavesNothing) {
+    ScratchFolder scratch;
+    auto files = openFolder(scratch.out());
+    ASSERT_TRUE(files);
+    for (long skipped = 0;; ++skipped) {
+        ASSERT_LT(skipped, 1000) << "the making never ends without an allocation failing";
+        const std::string folder = "after" + std::to_string(skipped);
+        fs::create_directories(scratch.out() / folder);
+        std::unique_ptr<uz::OutputFile> file;
+        bool failed = false;
+        {
+            FailingAllocation failing(skipped);
+            try {
+                files->createFile(folder + "/lesson.bin", file);
+            } catch (const std::bad_alloc&) {
+            }
+            failed = failing.failed();
+        }
+        file.reset();
+        EXPECT_TRUE(readTree(scratch.out() / folder).empty()) << "left behind after a failure at allocation " << skipped;
+        if (!failed) break;
+    }
+}
+
+// The same for a whole call, each of its allocations failing in turn (with no
+// workers, all of them on this thread): the call gives 14 and a message, and
+// no temporary file stays, wherever memory ran out.
+TEST(TemporaryFiles, MemoryRunningOutAnywhereInACallLeavesNoTemporaryFile) {
+    TestEntry a = goodEntry(), b = goodEntry(), c = goodEntry();
+    a.name = "dir/a.txt";
+    b.name = "b.bin";
+    b.data = sampleData(70000, 3);  // more than one chunk
+    c.name = "dir/sub/c.txt";
+    c.password = "morvekaln";
+    const std::string bytes = buildZip({a, b, c}).bytes;
+    ScratchFolder scratch;
+    for (long skipped = 0;; ++skipped) {
+        ASSERT_LT(skipped, 5000) << "the call never ends without an allocation failing";
+        const fs::path out = scratch.out() / ("after" + std::to_string(skipped));
+        auto files = openFolder(out);
+        MemorySource source(bytes);
+        RecordingHost host;
+        host.passwordAnswers = {"morvekaln"};
+        uz::Settings settings = launcherSettings();
+        settings.threads = 0;
+        int code = -1;
+        bool failed = false;
+        {
+            FailingAllocation failing(skipped);
+            code = uz::extractArchive(source, files.get(), host, settings);
+            failed = failing.failed();
+        }
+        for (const auto& [path, content] : readTree(out))
+            EXPECT_FALSE(isTemporaryName(path)) << path << " left behind after a failure at allocation " << skipped;
+        if (!failed) {
+            EXPECT_EQ(code, UZ_OK) << host.allText();
+            break;
+        }
+        EXPECT_EQ(code, UZ_ERR_NO_MEMORY) << "a failure at allocation " << skipped << ": " << host.allText();
+        EXPECT_FALSE(host.allText().empty()) << "a failure at allocation " << skipped;
+    }
 }
 
 // ---------------------------------------------------------------- modes

@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <new>
+#include <stdexcept>
+#include <utility>
 
 #include "test_support.h"
 #include "unzip32.h"
@@ -39,7 +41,7 @@ struct Recorder {
     std::vector<Line> listing;
     const char* password = "morvekaln";  // null: decline
     int32_t passwordRoom = 0;            // the buffer size that the library gave
-    int throwsOnPrint = 0;               // so many printed texts throw instead, from the callback
+    void (*throwOnPrint)() = nullptr;    // when set, the next printed text throws through it instead, from the callback
     int32_t overwriteAnswer = UZ_OVERWRITE_NO;
     DWORD thread = 0;
     bool otherThread = false;
@@ -54,10 +56,7 @@ struct Recorder {
 
 int32_t WINAPI collectPrintedText(const char* text, int32_t length) {
     recorder.sawThread();
-    if (recorder.throwsOnPrint > 0) {
-        --recorder.throwsOnPrint;
-        throw std::bad_alloc();
-    }
+    if (auto fault = std::exchange(recorder.throwOnPrint, nullptr)) fault();
     EXPECT_EQ(int32_t(std::strlen(text)), length);
     recorder.printed.emplace_back(text, size_t(length));
     return 0;
@@ -119,17 +118,19 @@ protected:
     }
 
     // Calls the library as the launcher does: version first, then the extraction.
-    int32_t call(const std::string& archive, const std::string& folder) {
+    // A null archive leaves the call without an archive path.
+    int32_t call(const char* archive, const std::string& folder) {
         UnzipVersion version{};
         version.size = sizeof version;
         EXPECT_EQ(version_(&version), 0);
-        archive_ = archive;
+        archive_ = archive ? archive : "";
         folder_ = folder;
-        options_.ArchivePath = archive_.data();
+        options_.ArchivePath = archive ? archive_.data() : nullptr;
         options_.ExtractFolder = folder_.data();
         EntryNameList include{}, exclude{};
         return unzip_(0, include, 0, exclude, &options_, &callbacks_);
     }
+    int32_t call(const std::string& archive, const std::string& folder) { return call(archive.c_str(), folder); }
     std::string fixture(const char* name) const { return envPath("UNZIP32_FIXTURES") + "\\" + name; }
     // The launcher passes the folder with a trailing backslash and may double the one before the name.
     std::string folderOf(const ScratchFolder& scratch) const { return scratch.out().string() + "\\"; }
@@ -174,7 +175,7 @@ TEST_F(Unzip32Dll, ExtractsTheZip64Archive) {
 
 struct FailureCase {
     const char* label;
-    const char* archive;
+    std::string archive;  // in the fixtures folder
     const char* password;
     int32_t code;
     const char* says;
@@ -185,11 +186,14 @@ class Unzip32DllFailure : public Unzip32Dll, public ::testing::WithParamInterfac
 TEST_P(Unzip32DllFailure, PrintsAShortClearMessage) {
     ScratchFolder scratch;
     recorder.password = GetParam().password;
-    EXPECT_EQ(call(fixture(GetParam().archive), folderOf(scratch)), GetParam().code);
+    EXPECT_EQ(call(fixture(GetParam().archive.c_str()), folderOf(scratch)), GetParam().code);
     const std::string text = recorder.text();
     EXPECT_NE(text.find(GetParam().says), std::string::npos) << text;
     EXPECT_LT(text.size(), 1500u) << text;
-    for (const auto& chunk : recorder.printed) EXPECT_NE(chunk.front(), '\n');
+    for (const auto& chunk : recorder.printed) {
+        EXPECT_NE(chunk.front(), '\n');
+        EXPECT_LE(chunk.size(), 400u) << chunk;
+    }
     for (const auto& [path, content] : readTree(scratch.out())) EXPECT_EQ(path.back(), '/') << path;
 }
 
@@ -198,6 +202,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailureCase{"WrongPassword", "crypt.zip", "wrong", UZ_ERR_BAD_PASSWORD, "password"},
                       FailureCase{"Declined", "crypt.zip", nullptr, UZ_ERR_NO_PASSWORD, "No password"},
                       FailureCase{"Missing", "missing.zip", "x", UZ_ERR_ARCHIVE_UNREADABLE, "Cannot open"},
+                      // The path is cut at 120 bytes; the system's words follow.
+                      FailureCase{"LongMissingPath",
+                                  "missing\\" + std::string(200, 'm') + "\\" + std::string(200, 'n') + ".zip", "x",
+                                  UZ_ERR_ARCHIVE_UNREADABLE, "...: "},
                       FailureCase{"NotZip", "tree\\readme.txt", "x", UZ_ERR_NOT_ZIP, "not a ZIP archive"}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -328,15 +336,42 @@ TEST_F(Unzip32Dll, ShowsControlBytesOfNamesAsQuestionMarks) {
 }
 
 // A failure that escapes everything else (here the caller's own print routine
-// throws, once) still ends with a message and result 14, never a crash.
-TEST_F(Unzip32Dll, AnEscapedFailureStillGivesAMessage) {
+// throws, once, on the call's first message) still ends with a message and
+// result 14, never a crash: what stopped the work, and the archive if the
+// call named one.
+struct EscapeCase {
+    const char* label;
+    void (*fault)();
+    int32_t messageLevel;
+    const char* archive;  // null: no archive path
+    const char* message;
+};
+
+class Unzip32DllEscape : public Unzip32Dll, public ::testing::WithParamInterface<EscapeCase> {};
+
+TEST_P(Unzip32DllEscape, AnEscapedFailureStillGivesAMessage) {
     ScratchFolder scratch;
-    recorder.throwsOnPrint = 1;
-    EXPECT_EQ(call("missing.zip", folderOf(scratch)), UZ_ERR_NO_MEMORY);
-    ASSERT_EQ(recorder.printed.size(), 1u);
-    EXPECT_EQ(recorder.printed[0].rfind("Out of memory while working on the archive ", 0), 0u) << recorder.printed[0];
-    EXPECT_NE(recorder.printed[0].find("missing.zip"), std::string::npos) << recorder.printed[0];
+    recorder.throwOnPrint = GetParam().fault;
+    options_.MessageLevel = GetParam().messageLevel;
+    EXPECT_EQ(call(GetParam().archive, folderOf(scratch)), UZ_ERR_NO_MEMORY);
+    const std::vector<std::string> expected = {GetParam().message};
+    EXPECT_EQ(recorder.printed, expected);
 }
+
+void outOfMemory() { throw std::bad_alloc(); }
+void fault() { throw std::runtime_error("the caller's fault"); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Unzip32DllEscape,
+    ::testing::Values(
+        EscapeCase{"OutOfMemory", outOfMemory, 2, "missing.zip",
+                   "Out of memory while working on the archive missing.zip; nothing more was done.\n"},
+        EscapeCase{"OtherFault", fault, 2, "missing.zip",
+                   "An internal fault stopped the work on the archive missing.zip; nothing more was done.\n"},
+        EscapeCase{"MessageLevel1", outOfMemory, 1, "missing.zip",
+                   "Out of memory while working on the archive missing.zip; nothing more was done.\n"},
+        EscapeCase{"NoArchivePath", outOfMemory, 2, nullptr, "Out of memory while working; nothing more was done.\n"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(Unzip32Dll, RefusesACallWithoutOptions) {
     EntryNameList include{}, exclude{};

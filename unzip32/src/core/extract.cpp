@@ -11,6 +11,7 @@
 
 #include "entry_names.h"
 #include "entry_stream.h"
+#include "name_hash.h"
 #include "unzip32.h"
 #include "worker_pool.h"
 #include "zip_crypto.h"
@@ -161,12 +162,12 @@ unsigned workerCount(const Settings& settings, size_t entries) {
 // be made, as a tree of their names' components. Each folder keeps only its
 // own component, so remembering a deep name costs memory in proportion to its
 // length (not to the sum of its prefixes), and walking a path down the tree
-// takes time in proportion to its length.
+// takes time in proportion to its length, whatever names the archive chose.
 class FolderTree {
 public:
     static constexpr size_t root = 0;
 
-    FolderTree() : nodes_(1) {}
+    explicit FolderTree(const NameHash& hash) : nodes_(1), children_(0, hash) {}
     // The folder `component` directly below `parent`, if it is in the tree.
     std::optional<size_t> find(size_t parent, std::string_view component) {
         const auto found = children_.find(keyOf(parent, component));
@@ -196,7 +197,7 @@ private:
     }
     std::vector<size_t> nodes_;  // per folder: its place in failures_, or noFailure
     std::vector<IoError> failures_;
-    std::unordered_map<std::string, size_t> children_;
+    std::unordered_map<std::string, size_t, NameHash> children_;
     std::string key_;  // reused, so a look-up allocates nothing
 };
 
@@ -238,10 +239,12 @@ private:
     // The entry whose overwrite question was answered with Cancel.
     std::optional<size_t> cancelledAt_;
 
+    // One secret key for the call's tables of names.
+    NameHash nameHash_ = NameHash::withRandomKey();
     // Name keys (FileSystem::nameKey) of files being written, and each job's key by entry.
-    std::unordered_set<std::string> inFlight_;
+    std::unordered_set<std::string, NameHash> inFlight_{0, nameHash_};
     std::vector<std::string> jobKeys_;
-    FolderTree folders_;
+    FolderTree folders_{nameHash_};
     // The last folder that ensureFolder made or found, and its node: entries
     // come folder by folder, so most walks start there.
     std::string lastFolder_;

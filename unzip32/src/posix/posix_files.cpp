@@ -31,9 +31,9 @@ public:
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
     int release() { int fd = fd_; fd_ = -1; return fd; }
-    void reset() {
+    void reset(int fd = -1) {
         if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
+        fd_ = fd;
     }
 
 private:
@@ -84,15 +84,25 @@ timespec entryTimeToTimespec(const EntryTime& time) {
     return ts;
 }
 
+// Made before its temporary file, so that the file has an owner to remove it
+// from the moment it exists: nothing is allocated after that.
 class PosixOutputFile final : public OutputFile {
 public:
-    PosixOutputFile(int fd, std::string temporary, std::string final)
-        : fd_(fd), temporary_(std::move(temporary)), final_(std::move(final)) {}
+    explicit PosixOutputFile(std::string final) : final_(std::move(final)) {}
     ~PosixOutputFile() override {
-        if (!committed_) {
+        if (made_ && !committed_) {
             fd_.reset();
             ::unlink(temporary_.c_str());
         }
+    }
+    // Creates the temporary file; returns 0, or the error number.
+    int make(std::string temporary) {
+        temporary_ = std::move(temporary);
+        const int fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        const int error = fd < 0 ? errno : 0;
+        fd_.reset(fd);
+        made_ = fd >= 0;
+        return error;
     }
     IoError write(const void* data, size_t length) override {
         auto* in = static_cast<const uint8_t*>(data);
@@ -117,7 +127,7 @@ public:
 private:
     Descriptor fd_;
     std::string temporary_, final_;
-    bool committed_ = false;
+    bool made_ = false, committed_ = false;
 };
 
 std::atomic<uint64_t> temporaryCounter{0};
@@ -149,19 +159,19 @@ public:
 
     IoError createFile(const std::string& path, std::unique_ptr<OutputFile>& file) override {
         std::string final = full(path);
-        size_t slash = final.rfind('/');
-        std::string folder = final.substr(0, slash + 1);
+        const std::string folder = final.substr(0, final.rfind('/') + 1);
+        auto output = std::make_unique<PosixOutputFile>(std::move(final));
         for (int attempt = 0; attempt < 100; ++attempt) {
             // The ':' makes a name that the name checks refuse to every entry, so
             // no entry can be renamed over a file still being written.
             std::string temporary = folder + ".uz" + std::to_string(::getpid()) + "-" +
                                     std::to_string(temporaryCounter.fetch_add(1)) + ":part";
-            int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-            if (fd >= 0) {
-                file = std::make_unique<PosixOutputFile>(fd, std::move(temporary), std::move(final));
+            const int error = output->make(std::move(temporary));
+            if (error == 0) {
+                file = std::move(output);
                 return {};
             }
-            if (errno != EEXIST) return ioError(errno);
+            if (error != EEXIST) return ioError(error);
         }
         return IoError::fail("no temporary name is free");
     }

@@ -23,11 +23,12 @@ std::string systemMessage(DWORD code) {
     return narrow(message, CP_UTF8) + ".";
 }
 
-IoError lastError() {
-    DWORD code = GetLastError();
+IoError errorOf(DWORD code) {
     if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL) return IoError::full(systemMessage(code));
     return IoError::fail(systemMessage(code));
 }
+
+IoError lastError() { return errorOf(GetLastError()); }
 
 FILETIME toFileTime(const EntryTime& time) {
     FILETIME result{};
@@ -68,15 +69,26 @@ private:
     uint64_t size_;
 };
 
+// Made before its temporary file, so that the file has an owner to remove it
+// from the moment it exists: nothing is allocated after that.
 class WindowsOutputFile final : public OutputFile {
 public:
-    WindowsOutputFile(FileHandle file, std::wstring temporary, std::wstring final)
-        : file_(std::move(file)), temporary_(std::move(temporary)), final_(std::move(final)) {}
+    explicit WindowsOutputFile(std::wstring final) : final_(std::move(final)) {}
     ~WindowsOutputFile() override {
-        if (!committed_) {
+        if (made_ && !committed_) {
             file_.close();
             DeleteFileW(temporary_.c_str());
         }
+    }
+    // Creates the temporary file; returns 0, or the system's error code.
+    DWORD make(std::wstring temporary) {
+        temporary_ = std::move(temporary);
+        FileHandle made(CreateFileW(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr));
+        const DWORD error = made.valid() ? 0 : GetLastError();
+        made_ = made.valid();
+        file_ = std::move(made);
+        return error;
     }
     IoError write(const void* data, size_t length) override {
         auto* in = static_cast<const uint8_t*>(data);
@@ -101,7 +113,7 @@ public:
 private:
     FileHandle file_;
     std::wstring temporary_, final_;
-    bool committed_ = false;
+    bool made_ = false, committed_ = false;
 };
 
 std::atomic<uint64_t> temporaryCounter{0};
@@ -144,17 +156,17 @@ public:
 
     IoError createFile(const std::string& path, std::unique_ptr<OutputFile>& file) override {
         std::wstring final = full(path);
-        std::wstring folder = final.substr(0, final.rfind(L'\\') + 1);
+        const std::wstring folder = final.substr(0, final.rfind(L'\\') + 1);
+        auto output = std::make_unique<WindowsOutputFile>(std::move(final));
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::wstring temporary = folder + L"~uz" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                                      std::to_wstring(temporaryCounter.fetch_add(1)) + L".part";
-            FileHandle handle(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr));
-            if (handle.valid()) {
-                file = std::make_unique<WindowsOutputFile>(std::move(handle), std::move(temporary), std::move(final));
+            const DWORD error = output->make(std::move(temporary));
+            if (error == 0) {
+                file = std::move(output);
                 return {};
             }
-            if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return lastError();
+            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return errorOf(error);
         }
         return IoError::fail("no temporary name is free.");
     }
