@@ -25,10 +25,6 @@ std::wstring Env(const wchar_t* name) {
     return n > 0 && n < 2048 ? std::wstring(buf, n) : std::wstring();
 }
 
-// Appends one UTF-8 line per field: the program's path, its command line, its
-// current folder, its process and its start time (100 ns units since 1601,
-// the system clock), so that a test, the demo or a benchmark can tell how and
-// when it was run.
 void AppendUtf8(const std::wstring& file, const std::wstring& text) {
     int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
     std::string utf8(n - 1, '\0');
@@ -39,6 +35,10 @@ void AppendUtf8(const std::wstring& file, const std::wstring& text) {
     }
 }
 
+// Appends one UTF-8 line per field: the program's path, its command line, its
+// current folder, its process and its start time (100 ns units since 1601,
+// the system clock), so that a test, the demo or a benchmark can tell how and
+// when it was run.
 void Record(const std::wstring& file) {
     FILETIME now;
     GetSystemTimePreciseAsFileTime(&now);

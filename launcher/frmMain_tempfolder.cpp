@@ -1,6 +1,5 @@
 // The temporary folder: the one definition of the folder into which the
 // launcher copies and extracts its sessions, and the check that it is usable.
-#include <algorithm>
 #include <cstring>
 #include <optional>
 

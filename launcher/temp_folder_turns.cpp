@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "events.h"
+#include "fso.h"
+#include "text.h"
 
 namespace {
 
@@ -13,22 +15,14 @@ constexpr DWORD kSessionEndWaitMs = 10000;
 // Window events are handled this often while a launcher waits for its turn.
 constexpr DWORD kPumpIntervalMs = 100;
 
-// One name for every spelling of a folder: its long form, one separator
-// between names, upper case.
+// One name for every spelling of a folder: its full path with one backslash
+// between names, in long names, upper case, without a trailing backslash.
 std::wstring FolderKey(const std::wstring& folder) {
-    std::wstring path = folder;
     std::vector<wchar_t> buffer(32768);
     DWORD n = GetLongPathNameW(folder.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (n > 0 && n < buffer.size()) path.assign(buffer.data(), n);
-    std::wstring key;
-    for (wchar_t c : path) {
-        if (c == L'/') c = L'\\';
-        if (c == L'\\' && !key.empty() && key.back() == L'\\' && key.size() > 1) continue;
-        key += c;
-    }
-    while (key.size() > 3 && key.back() == L'\\') key.pop_back();
-    if (!key.empty()) CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
-    return key;
+    std::wstring path = rt::LongPathForm(n > 0 && n < buffer.size() ? std::wstring(buffer.data(), n) : folder);
+    while (!path.empty() && path.back() == L'\\') path.pop_back();
+    return rt::UCase(path);
 }
 
 // Kernel object names cannot hold a backslash and are bounded: the folder goes
@@ -110,7 +104,7 @@ int64_t TempFolderTurns::BeginStart() {
 
 bool TempFolderTurns::IsLatestStart(int64_t start) const {
     if (record_ == nullptr) return true;
-    return InterlockedCompareExchange64(const_cast<int64_t*>(&record_->latestStart), 0, 0) == start;
+    return InterlockedCompareExchange64(&record_->latestStart, 0, 0) == start;
 }
 
 void TempFolderTurns::RecordSession(int64_t start, HANDLE process) {
