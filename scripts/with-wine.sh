@@ -29,7 +29,25 @@ fi
 wineserver -k >/dev/null 2>&1 || true
 wineserver -p
 "$wine_run" wineboot >/dev/null 2>&1 || true
+
+# Wine's desktop process (explorer.exe) ends about a second after the last
+# Wine program, and the next program to use the desktop starts a new one,
+# which keeps that program's standard error: a test's output then stays open
+# for as long as any other Wine program runs, and CTest waits for it until its
+# time-out. A program kept waiting for the whole command (cmd's pause on a
+# pipe that never speaks) keeps the desktop that wineboot started.
+keeper_pipe=$(mktemp -u "${TMPDIR:-/tmp}/qox-desktop.XXXXXX")
+mkfifo "$keeper_pipe"
+sleep infinity >"$keeper_pipe" &
+keeper_writer=$!
+setsid "$wine_run" cmd /c pause <"$keeper_pipe" >/dev/null 2>&1 &
+finish() {
+  wineserver -k >/dev/null 2>&1 || true
+  kill "$keeper_writer" 2>/dev/null || true
+  rm -f "$keeper_pipe"
+}
+trap finish EXIT
+
 status=0
 "$@" || status=$?
-wineserver -k >/dev/null 2>&1 || true
 exit $status
