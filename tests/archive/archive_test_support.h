@@ -25,8 +25,7 @@ struct FakeLibrary {
 };
 inline FakeLibrary Fake() {
     FakeLibrary fake;
-    const std::wstring exe = qox::test::ThisExe();
-    if (HMODULE m = LoadLibraryW((exe.substr(0, exe.find_last_of(L'\\')) + L"\\unzip32.dll").c_str())) {
+    if (HMODULE m = LoadLibraryW((qox::test::TestProgramFolder() + L"\\unzip32.dll").c_str())) {
         fake.script = reinterpret_cast<FakeScriptFn>(reinterpret_cast<void*>(GetProcAddress(m, "FakeScript")));
         fake.log = reinterpret_cast<FakeLogFn>(reinterpret_cast<void*>(GetProcAddress(m, "FakeLog")));
     }
@@ -92,9 +91,7 @@ private:
 // Called last by a child test: tells the parent that it ran and passed.
 inline void MarkChildPassed() {
     if (!::testing::Test::HasFailure())
-        qox::test::WriteFileBytes(qox::test::ThisExe().substr(0, qox::test::ThisExe().find_last_of(L'\\')) +
-                                      L"\\child-passed",
-                                  "1");
+        qox::test::WriteFileBytes(qox::test::TestProgramFolder() + L"\\child-passed", "1");
 }
 
 inline std::string Bytes(const uint8_t* data, size_t n) { return std::string(reinterpret_cast<const char*>(data), n); }

@@ -98,7 +98,7 @@ TEST(SupplyPassword, DISABLED_SettingChild) {
 }
 
 TEST(SupplyPassword, SettingFromQoxIni) {
-    ChildFolder child(qox::test::ThisExe().substr(0, qox::test::ThisExe().find_last_of(L'\\')) + L"\\unzip32.dll");
+    ChildFolder child(qox::test::TestProgramFolder() + L"\\unzip32.dll");
     EXPECT_TRUE(child.Run(L"SupplyPassword.DISABLED_SettingChild"));
 }
 
@@ -174,7 +174,7 @@ TEST(ArchivePassword, DISABLED_ProfileRulesChild) {
 }
 
 TEST(ArchivePassword, QoxIniIsReadAsWindowsReadsAProfile) {
-    ChildFolder child(qox::test::ThisExe().substr(0, qox::test::ThisExe().find_last_of(L'\\')) + L"\\unzip32.dll");
+    ChildFolder child(qox::test::TestProgramFolder() + L"\\unzip32.dll");
     EXPECT_TRUE(child.Run(L"ArchivePassword.DISABLED_ProfileRulesChild"));
 }
 
@@ -219,7 +219,7 @@ TEST(ArchivePassword, DISABLED_UnreadableChild) {
 }
 
 TEST(ArchivePassword, AQoxIniThatCannotBeReadIsNeverTheDefault) {
-    ChildFolder child(qox::test::ThisExe().substr(0, qox::test::ThisExe().find_last_of(L'\\')) + L"\\unzip32.dll");
+    ChildFolder child(qox::test::TestProgramFolder() + L"\\unzip32.dll");
     EXPECT_TRUE(child.Run(L"ArchivePassword.DISABLED_UnreadableChild"));
 }
 
@@ -244,7 +244,7 @@ TEST(SupplyPassword, DISABLED_EmptySettingChild) {
 }
 
 TEST(SupplyPassword, AnEmptySettingDeclinesUntilTheNextExtraction) {
-    ChildFolder child(qox::test::ThisExe().substr(0, qox::test::ThisExe().find_last_of(L'\\')) + L"\\unzip32.dll");
+    ChildFolder child(qox::test::TestProgramFolder() + L"\\unzip32.dll");
     EXPECT_TRUE(child.Run(L"SupplyPassword.DISABLED_EmptySettingChild"));
 }
 

@@ -167,8 +167,7 @@ TEST(RunUnzip, DISABLED_MissingLibraryChild) {
     // Once the library is in place, the next extraction loads it.
     wchar_t library[MAX_PATH] = {};
     GetEnvironmentVariableW(L"QOX_TEST_FAKE_UNZIP32", library, MAX_PATH);
-    std::wstring exe = qox::test::ThisExe();
-    ASSERT_TRUE(CopyFileW(library, (exe.substr(0, exe.find_last_of(L'\\')) + L"\\unzip32.dll").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(library, (qox::test::TestProgramFolder() + L"\\unzip32.dll").c_str(), FALSE));
     const FakeLogRecord& log = Script({Print("now here")}, 3);
     EXPECT_EQ(RunWithLauncherOptions(), 3);
     EXPECT_EQ(log.unzipCalls, 1);
@@ -177,8 +176,7 @@ TEST(RunUnzip, DISABLED_MissingLibraryChild) {
 }
 
 TEST(RunUnzip, MissingLibraryRaisesFileNotFound) {
-    std::wstring exe = qox::test::ThisExe();
-    std::wstring fake = exe.substr(0, exe.find_last_of(L'\\')) + L"\\unzip32.dll";
+    std::wstring fake = qox::test::TestProgramFolder() + L"\\unzip32.dll";
     SetEnvironmentVariableW(L"QOX_TEST_FAKE_UNZIP32", fake.c_str());
     ChildFolder child;
     EXPECT_TRUE(child.Run(L"RunUnzip.DISABLED_MissingLibraryChild"));
@@ -202,8 +200,7 @@ TEST(RunUnzip, DISABLED_MissingEntryChild) {
 }
 
 TEST(RunUnzip, MissingEntryRaisesAfterVersionRan) {
-    std::wstring exe = qox::test::ThisExe();
-    ChildFolder child(exe.substr(0, exe.find_last_of(L'\\')) + L"\\no_entry\\unzip32.dll");
+    ChildFolder child(qox::test::TestProgramFolder() + L"\\no_entry\\unzip32.dll");
     EXPECT_TRUE(child.Run(L"RunUnzip.DISABLED_MissingEntryChild"));
 }
 

@@ -9,21 +9,9 @@
 
 namespace {
 
+using qox::test::FromUtf8;
 using qox::test::PathExists;
-
-std::wstring ShortForm(const std::wstring& path) {
-    wchar_t buffer[1024];
-    DWORD n = GetShortPathNameW(path.c_str(), buffer, 1024);
-    return n > 0 && n < 1024 ? std::wstring(buffer, n) : L"";
-}
-
-std::wstring FromUtf8(const std::string& text) {
-    std::wstring out(text.size(), L'\0');
-    out.resize(static_cast<size_t>(
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(),
-                            static_cast<int>(out.size()))));
-    return out;
-}
+using qox::test::ShortForm;
 
 class WesternRoad : public qox::e2e::Road {
 protected:

@@ -43,11 +43,7 @@ const bool kChildRan = [] {
     return false;
 }();
 
-std::wstring ShortForm(const std::wstring& path) {
-    wchar_t buffer[1024];
-    DWORD n = GetShortPathNameW(path.c_str(), buffer, 1024);
-    return n > 0 && n < 1024 ? std::wstring(buffer, n) : L"";
-}
+using qox::test::ShortForm;
 
 // Whether another thread can take the turn of this folder spelling within a moment.
 bool FreeForAnotherThread(const std::wstring& folder) {

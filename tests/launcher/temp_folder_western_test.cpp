@@ -19,11 +19,7 @@ using qox::launcher_test::Routines;
 // 用户 ("user"), as a Chinese Windows names a user's folder.
 const wchar_t kChinese[] = L"\x7528\x6237";
 
-std::wstring LongForm(const std::wstring& path) {
-    wchar_t buffer[1024];
-    DWORD n = GetLongPathNameW(path.c_str(), buffer, 1024);
-    return n > 0 && n < 1024 ? std::wstring(buffer, n) : L"";
-}
+using qox::test::LongForm;
 
 // A volume without short names: the short form of no path can be had.
 DWORD WINAPI NoShortNames(LPCWSTR, LPWSTR, DWORD) {

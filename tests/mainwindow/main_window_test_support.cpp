@@ -22,11 +22,6 @@ void ClickLabel(frmMain& window, const rt::Label& label) {
     SendMessageW(window.hwnd(), WM_LBUTTONUP, 0, at);
 }
 
-std::wstring TestProgramFolder() {
-    std::wstring exe = ThisExe();
-    return exe.substr(0, exe.find_last_of(L'\\'));
-}
-
 AppFolder::AppFolder(const std::wstring& exeName) : exe_(exeName + L".exe") {
     static unsigned counter = 0;
     path_ = TempFolder() + L"qoxapp-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
@@ -60,11 +55,7 @@ bool WaitForFile(const std::wstring& path) {
 }
 
 std::wstring RecordValue(const std::wstring& file, const std::wstring& key) {
-    std::string bytes = ReadFileBytes(file);
-    int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring text(n, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), n);
-    std::wistringstream lines(text);
+    std::wistringstream lines(FromUtf8(ReadFileBytes(file)));
     std::wstring line;
     while (std::getline(lines, line))
         if (line.rfind(key + L"=", 0) == 0) return line.substr(key.size() + 1);

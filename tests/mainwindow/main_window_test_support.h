@@ -58,7 +58,4 @@ bool WaitForFile(const std::wstring& path);
 // The value after "key=" in a file of key=value lines (UTF-8).
 std::wstring RecordValue(const std::wstring& file, const std::wstring& key);
 
-// The build's output folder of the test helpers (this program's folder).
-std::wstring TestProgramFolder();
-
 }  // namespace qox::test

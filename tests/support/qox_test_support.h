@@ -19,6 +19,9 @@ std::wstring BuildDir();
 std::wstring DistDir();
 // The full path of the running test program.
 std::wstring ThisExe();
+// The folder of the running test program (the build's output folder of the
+// test helpers).
+std::wstring TestProgramFolder();
 // A Linux path as Wine's Windows path (drive Z:).
 std::wstring UnixToWindowsPath(const std::string& unixPath);
 std::wstring TempFolder();  // GetTempPathW, ending with a backslash
@@ -49,6 +52,11 @@ void RemoveFolderLink(const std::wstring& link);
 void WriteFileBytes(const std::wstring& path, const std::string& bytes);
 std::string ReadFileBytes(const std::wstring& path);
 bool PathExists(const std::wstring& path);
+// The short and the long form of an existing path; empty when Windows cannot give it.
+std::wstring ShortForm(const std::wstring& path);
+std::wstring LongForm(const std::wstring& path);
+// UTF-8 bytes as text.
+std::wstring FromUtf8(const std::string& bytes);
 
 // Starts a program (command line as given) and returns its process handle, or
 // NULL. The caller closes the handle.

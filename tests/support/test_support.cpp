@@ -30,6 +30,11 @@ std::wstring ThisExe() {
     return std::wstring(buf, n);
 }
 
+std::wstring TestProgramFolder() {
+    std::wstring exe = ThisExe();
+    return exe.substr(0, exe.find_last_of(L'\\'));
+}
+
 std::wstring TempFolder() {
     wchar_t buf[MAX_PATH + 1];
     DWORD n = GetTempPathW(MAX_PATH + 1, buf);
@@ -211,6 +216,25 @@ std::string ReadFileBytes(const std::wstring& path) {
 
 bool PathExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+std::wstring ShortForm(const std::wstring& path) {
+    wchar_t buffer[1024];
+    DWORD n = GetShortPathNameW(path.c_str(), buffer, 1024);
+    return n > 0 && n < 1024 ? std::wstring(buffer, n) : L"";
+}
+
+std::wstring LongForm(const std::wstring& path) {
+    wchar_t buffer[1024];
+    DWORD n = GetLongPathNameW(path.c_str(), buffer, 1024);
+    return n > 0 && n < 1024 ? std::wstring(buffer, n) : L"";
+}
+
+std::wstring FromUtf8(const std::string& bytes) {
+    int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring text(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), n);
+    return text;
+}
+
 HANDLE StartProcess(const std::wstring& commandLine, const std::wstring& currentDir) {
     STARTUPINFOW si{};
     si.cb = sizeof si;
@@ -297,11 +321,7 @@ BoxReport BoxAnswerer::Finish() {
     BoxReport r;
     if (!process_) return r;
     if (WaitExit(process_, 60000) != 0) return r;
-    std::string bytes = ReadFileBytes(report_);
-    int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring text(n, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), n);
-    std::wistringstream lines(text);
+    std::wistringstream lines(FromUtf8(ReadFileBytes(report_)));
     std::wstring line;
     while (std::getline(lines, line)) {
         size_t eq = line.find(L'=');
